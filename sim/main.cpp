@@ -1,0 +1,147 @@
+// kmrsim: a simulated KMR analyzer module (and, when built with it, a simulated laser) on
+// pseudo-terminals linked as COMn in the COM folder.
+#include "calibration/calibration_content.h"
+#include "calibration/calibration_image.h"
+#include "calibration/fclk_file.h"
+#include "module/base_commands.h"
+#include "module/fault_plan.h"
+#include "module/module_dispatcher.h"
+#include "module/module_identity.h"
+#include "module/module_server.h"
+#include "module/module_state.h"
+#include "pty/pty_port.h"
+#include "wire/trace_log.h"
+#include "world/sim_options.h"
+#include "world/sim_world.h"
+
+#include "comport/com_path.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <pthread.h>
+#include <string>
+
+namespace {
+
+const char *kUsage = R"(Usage: kmrsim [--com-dir DIR] [options]
+A simulated KMR analyzer module on a pseudo-terminal linked as COMn in the COM folder.
+Prints "kmrsim ready: module COM6 laser COM7 ..." when its ports are linked; stops
+cleanly on SIGTERM or SIGINT, removing its links and the files it made.
+
+Ports:
+  --com-dir DIR          COM folder (default $KMR_COM_DIR, else ~/.kmr/com)
+  --module-port N        module on COM N (default 6)
+  --laser-port N         simulated laser on COM N (default 7), when the laser is built in
+Module:
+  --model T              model type 0..5 (KMR-100, -200, -100DC, -100M, -200EF, -200DC)
+  --clock-kind K         calibration clock kind 0 (50 GHz grid), 1 (base + FSR), 2 (table)
+  --band XX              band code in the product number "KMR" XX "-..." (default CB)
+  --pn TEXT --serial TEXT --mfg-date MM/DD/YYYY --fw-version TEXT --hw-version TEXT
+                         identity fields of the "SNFV" reply
+  --temperature C        module temperature in the identity block (default 27.1)
+  --no-light             "CKIN" reports no laser input
+  --fclk-out PATH        write the frequency-clock file of models 2..5 here (kept at
+                         stop) instead of DIR/kmrsim-COMn.fclk (removed at stop)
+Wire:
+  --paced                send at 921,600 baud 8N1 (92,160 bytes/s) instead of at once
+  --trace                print every frame received ("rx ...") and sent ("tx ...")
+)";
+
+// Blocks the stop signals in every thread so that main alone waits for them.
+sigset_t blockStopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return set;
+}
+
+int checkedRange(const kmrsim::SimOptions &opts, const char *key, long fallback, long lo, long hi) {
+    long v = opts.getInt(key, fallback);
+    if (v < lo || v > hi)
+        throw std::invalid_argument(std::string("--") + key + " must lie in " + std::to_string(lo) +
+                                    ".." + std::to_string(hi));
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    using namespace kmrsim;
+    const sigset_t stopSignals = blockStopSignals();
+
+    std::optional<SimWorld> world;
+    try {
+        world.emplace(SimOptions::parse(argc, argv));
+    } catch (const std::exception &e) {
+        std::cerr << "kmrsim: " << e.what() << "\n" << kUsage;
+        return 2;
+    }
+    const SimOptions &opts = world->options;
+    if (opts.has("help")) {
+        std::cout << kUsage << FaultPlan::helpText() << "\n";
+        return 0;
+    }
+
+    PtyPort modulePty;
+    std::string fclkPath;
+    bool removeFclk = false;
+    try {
+        const std::string comDir = opts.get("com-dir", kmr::comDirectory());
+        const int modulePort = checkedRange(opts, "module-port", 6, 1, 255);
+        checkedRange(opts, "laser-port", 7, 1, 255);
+        const int model = checkedRange(opts, "model", 0, 0, 255);
+        const int clockKind = checkedRange(opts, "clock-kind", 0, 0, 65535);
+        const bool paced = opts.has("paced");
+        const bool trace = opts.has("trace");
+
+        FaultPlan faults = FaultPlan::fromOptions(opts);
+        const ModuleIdentity identity = ModuleIdentity::fromOptions(opts);
+        const CalibrationContent content = defaultCalibrationContent(model, clockKind);
+
+        modulePty.open(comDir, modulePort);
+        if (usesExternalClock(model)) {
+            removeFclk = !opts.has("fclk-out");
+            fclkPath = opts.get("fclk-out", comDir + "/kmrsim-" + modulePty.name() + ".fclk");
+            writeFclkFile(fclkPath, fclkLinesFor(content));
+        }
+
+        ModuleState state;
+        ModuleDispatcher dispatcher;
+        RegisterBaseCommands(dispatcher, *world, state, identity);
+        RegisterCalibrationCommands(dispatcher, buildTransmittedImage(content), faults, state);
+        faults.resolveTrigTarget(dispatcher.has("TLSS"));
+
+        ModuleServer server(modulePty, dispatcher, faults, state, paced, trace);
+        server.start();
+
+        std::string ready = "kmrsim ready: module " + modulePty.name() + " laser none model " +
+                            std::to_string(model) + " clock-kind " + std::to_string(clockKind);
+        if (!fclkPath.empty())
+            ready += " fclk " + fclkPath;
+        printLine(ready);
+
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        server.stop();
+    } catch (const std::exception &e) {
+        std::cerr << "kmrsim: " << e.what() << "\n";
+        modulePty.close();
+        if (removeFclk && !fclkPath.empty())
+            std::filesystem::remove(fclkPath);
+        return 1;
+    }
+    modulePty.close();
+    if (removeFclk && !fclkPath.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(fclkPath, ec);
+    }
+    return 0;
+}

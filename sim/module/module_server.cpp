@@ -1,0 +1,127 @@
+#include "module/module_server.h"
+
+#include "wire/trace_log.h"
+
+#include <chrono>
+
+namespace kmrsim {
+
+namespace {
+
+// A command that stops arriving halfway is dropped after this long without a byte.
+constexpr std::chrono::milliseconds kInterByteTimeout{1000};
+// Noise for garbage-before: line-control bytes a non-raw line would eat, never 0xAA.
+constexpr uint8_t kNoise[] = {0x0D, 0x0A, 0x11, 0x13, 0x55, 0x00, 0xFF, 0x7E};
+
+} // namespace
+
+std::string describeFrame(const char *direction, const std::string &word,
+                          const wire::Bytes &payload, size_t frameBytes) {
+    std::string s = std::string(direction) + " " + word;
+    const size_t words = payload.size() / 2;
+    for (size_t i = 0; i < words && i < 6; ++i)
+        s += " " + std::to_string(payload[2 * i] << 8 | payload[2 * i + 1]);
+    if (words > 6)
+        s += " ...";
+    s += " (" + std::to_string(frameBytes) + " bytes)";
+    return s;
+}
+
+ModuleServer::ModuleServer(PtyPort &port, const ModuleDispatcher &dispatcher,
+                           const FaultPlan &faults, ModuleState &state, bool paced, bool trace)
+    : port_(port), dispatcher_(dispatcher), faults_(faults), state_(state), trace_(trace),
+      writer_(port, paced, stop_) {}
+
+void ModuleServer::start() {
+    stop_ = false;
+    thread_ = std::thread([this] { run(); });
+}
+
+void ModuleServer::stop() {
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ModuleServer::run() {
+    uint8_t buf[4096];
+    auto lastByte = std::chrono::steady_clock::now();
+    while (!stop_.load()) {
+        ssize_t n = port_.readSome(buf, sizeof buf, std::chrono::milliseconds(50));
+        if (n < 0) {
+            printLine("kmrsim: module port " + port_.name() + " failed; module stops");
+            return;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (n > 0) {
+            reader_.feed(buf, static_cast<size_t>(n));
+            lastByte = now;
+        } else if (reader_.pending() > 0 && now - lastByte > kInterByteTimeout) {
+            reader_.clear();
+        }
+        while (!stop_.load()) {
+            auto frame = reader_.next();
+            if (!frame)
+                break;
+            handle(*frame);
+        }
+    }
+}
+
+void ModuleServer::handle(const wire::Frame &command) {
+    state_.commandsSeen.fetch_add(1);
+    if (trace_)
+        printLine(describeFrame(command.checksumOk ? "rx" : "rx-bad-checksum", command.word,
+                                command.payload, 9 + command.payload.size()));
+    if (state_.silenced.load())
+        return;
+    const bool faulty = faults_.replyFaultsApply(command.word);
+    if (faulty && faults_.silent)
+        return;
+
+    std::vector<Reply> replies = dispatcher_.dispatch(command);
+    if (faults_.trigApplies(command.word)) {
+        // The module gave up waiting for the laser: one error report replaces the answer.
+        Reply trig = Reply::status("TRIG", faults_.trigStatus);
+        if (!replies.empty())
+            trig.delay = replies.front().delay;
+        replies = {trig};
+    }
+    for (const Reply &r : replies)
+        if (!send(r, faulty))
+            return;
+}
+
+bool ModuleServer::send(const Reply &reply, bool faulty) {
+    if (reply.delay.count() > 0 && !writer_.idle(reply.delay))
+        return false;
+    wire::Bytes bytes = reply.encode();
+    if (faulty && faults_.badChecksum) {
+        uint16_t sum = static_cast<uint16_t>(bytes[bytes.size() - 2] << 8 | bytes.back());
+        ++sum;
+        bytes[bytes.size() - 2] = static_cast<uint8_t>(sum >> 8);
+        bytes.back() = static_cast<uint8_t>(sum & 0xFF);
+    }
+    if (trace_)
+        printLine(describeFrame("tx", reply.word, reply.payload, bytes.size()));
+    if (faulty && faults_.garbageBefore) {
+        wire::Bytes noise;
+        for (int i = 0; i < faults_.garbageBytes; ++i)
+            noise.push_back(kNoise[i % sizeof kNoise]);
+        if (!writer_.write(noise))
+            return false;
+        if (faults_.garbagePauseMs > 0 &&
+            !writer_.idle(std::chrono::milliseconds(faults_.garbagePauseMs)))
+            return false;
+    }
+    if (faulty && faults_.splitPause) {
+        // Header and half the body, a pause longer than a reader's chunk time-out, the rest.
+        const size_t cut = wire::kHeaderSize + (bytes.size() - wire::kHeaderSize) / 2;
+        return writer_.write(bytes.data(), cut) &&
+               writer_.idle(std::chrono::milliseconds(faults_.splitPauseMs)) &&
+               writer_.write(bytes.data() + cut, bytes.size() - cut);
+    }
+    return writer_.write(bytes);
+}
+
+} // namespace kmrsim
