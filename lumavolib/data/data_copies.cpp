@@ -1,0 +1,89 @@
+// Copies of the record's results into caller arrays, for the data getters.
+#include "data/data_texts.h"
+#include "data/ruvize_data.h"
+#include "scan/scan_settings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumavo {
+
+namespace {
+
+void CopyFloats(float *to, const float *from, int n) {
+    if (n > 0)
+        std::memcpy(to, from, static_cast<size_t>(n) * sizeof(float));
+}
+
+} // namespace
+
+int RUVize_Data::CopyScanData(float *wavelengths, float *values, int count, int channelSel) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const float *spectrum = nullptr;
+    switch (settings_->ModelType) {
+    case 0:
+    case 4:
+        spectrum = channelSel == 0 ? SignSpectrum : nullptr;
+        break;
+    case 1:
+        spectrum = channelSel == 0 ? MergedSpectrum : nullptr;
+        break;
+    case 2:
+    case 3:
+    case 5:
+        spectrum = channelSel == 0 ? SignSpectrum : channelSel == 1 ? TiasSpectrum : nullptr;
+        break;
+    default:
+        break; // a model without detectors returns no spectrum
+    }
+    if (spectrum == nullptr)
+        return kErrorChannelNotAllowed;
+    const int n = std::min({count, static_cast<int>(settings_->DataLength), kSampleCapacity});
+    CopyFloats(wavelengths, SpectrumAxis, n);
+    CopyFloats(values, spectrum, n);
+    return 1;
+}
+
+int RUVize_Data::CopyAlignModeData(float *axis, float *values, int *count, int channelSel) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const float *trace = nullptr;
+    switch (settings_->ModelType) {
+    case 0:
+    case 1:
+    case 4:
+        trace = channelSel == 0 ? SignSamples : nullptr;
+        break;
+    case 2:
+    case 3:
+    case 5:
+        trace = channelSel == 0 ? SignSamples : channelSel == 1 ? TiasSamples : nullptr;
+        break;
+    default:
+        break;
+    }
+    if (trace == nullptr)
+        return kErrorChannelNotAllowed;
+    const int n = std::clamp<int>(settings_->SampleCount, 0, kSampleCapacity);
+    CopyFloats(axis, SampleAxis, n);
+    CopyFloats(values, trace, n);
+    if (count != nullptr)
+        *count = n;
+    return 1;
+}
+
+int RUVize_Data::CopyChannelData(float *samples, int which, int *count) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const float *from = which == 0 ? SignSamples : which == 1 ? RefSamples : ClockSamples;
+    const int n = std::clamp<int>(settings_->SampleCount, 0, kSampleCapacity);
+    CopyFloats(samples, from, n);
+    if (count != nullptr)
+        *count = n;
+    return 1;
+}
+
+float RUVize_Data::FirstLoggedValue() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return SignSamples[0];
+}
+
+} // namespace lumavo

@@ -1,0 +1,72 @@
+#include "data/ruvize_data.h"
+
+#include "data/data_texts.h"
+#include "slots/dialogs.h"
+
+#include <cstdio>
+
+namespace lumavo {
+
+RUVize_Data::RUVize_Data() = default;
+
+void RUVize_Data::Bind(int slot, RUVizeDoc &doc, ScanSettings &settings, SlotTable &slots,
+                       LibraryGlobals &globals) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Slot = slot;
+    doc_ = &doc;
+    settings_ = &settings;
+    slots_ = &slots;
+    globals_ = &globals;
+}
+
+void RUVize_Data::ResetChannel(int channel) {
+    std::lock_guard<std::mutex> hold(lock_);
+    switch (channel) {
+    case kChannelSign:
+        SignSampleCount = 0;
+        SignMax = -65536.0f;
+        break;
+    case kChannelRef:
+        RefSampleCount = 0;
+        RefMax = -65536.0f;
+        break;
+    case kChannelTias:
+        TiasSampleCount = 0;
+        TiasMax = -65536.0f;
+        break;
+    case kChannelClock:
+        ClockSampleCount = 0;
+        ClockMax = -65535.0f;
+        break;
+    default:
+        ClockMax = -65535.0f;
+        break;
+    }
+}
+
+// Boxes are modal and may need the host's GUI thread, so they are shown only after the
+// record's lock is released.
+void RUVize_Data::ShowPendingBox(Box box, float measuredFsr, double calibrationFsr) {
+    switch (box) {
+    case Box::None:
+        return;
+    case Box::Ch1Saturated:
+        ShowErrorBox(kCh1SaturatedText);
+        return;
+    case Box::Ch2Saturated:
+        ShowErrorBox(kCh2SaturatedText);
+        return;
+    case Box::Ch3Saturated:
+        ShowErrorBox(kCh3SaturatedText);
+        return;
+    case Box::ClockSpacing: {
+        char text[sizeof kClockSpacingFormat + 96];
+        std::snprintf(text, sizeof text, kClockSpacingFormat, static_cast<double>(measuredFsr),
+                      calibrationFsr);
+        ShowErrorBox(text);
+        return;
+    }
+    }
+}
+
+} // namespace lumavo
