@@ -15,9 +15,9 @@ constexpr float kLightNmGhz = 299792448.0f;
 constexpr float kLightPmGhz = 299792433152.0f;
 
 // Data channel codes of the block requests.
-constexpr int kChannelSign = 0;
-constexpr int kChannelRef = 1;
-constexpr int kChannelClock = 2;
-constexpr int kChannelTias = 3;
+constexpr int kDataSign = 0;
+constexpr int kDataRef = 1;
+constexpr int kDataClock = 2;
+constexpr int kDataTias = 3;
 
 } // namespace lumavo

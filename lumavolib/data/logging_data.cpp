@@ -32,10 +32,10 @@ int RUVize_Data::DecodeLogBlock(const uint8_t *message, int length) {
         SignSamples[i] = static_cast<float>(word[0] << 8 | word[1]);
     // The module's power offset is the power meter's: it applies to the first reading.
     if (settings_->Channel != 0) {
-        ConvertToPowerLocked(SignSamples, n, kChannelTias);
+        ConvertToPowerLocked(SignSamples, n, kDataTias);
         SignSamples[0] -= settings_->PowerOffsetB;
     } else {
-        ConvertToPowerLocked(SignSamples, n, kChannelSign);
+        ConvertToPowerLocked(SignSamples, n, kDataSign);
         SignSamples[0] -= settings_->PowerOffsetA;
     }
     return 1;
@@ -45,9 +45,9 @@ void RUVize_Data::ConvertSingleChannel() {
     std::lock_guard<std::mutex> hold(lock_);
     const int n = std::clamp<int>(settings_->SampleCount, 0, kSampleCapacity);
     if (settings_->Channel != 0)
-        ConvertToPowerLocked(TiasSamples, n, kChannelTias);
+        ConvertToPowerLocked(TiasSamples, n, kDataTias);
     else
-        ConvertToPowerLocked(SignSamples, n, kChannelSign);
+        ConvertToPowerLocked(SignSamples, n, kDataSign);
 }
 
 } // namespace lumavo

@@ -22,19 +22,19 @@ void RUVize_Data::Bind(int slot, RUVizeDoc &doc, ScanSettings &settings, SlotTab
 void RUVize_Data::ResetChannel(int channel) {
     std::lock_guard<std::mutex> hold(lock_);
     switch (channel) {
-    case kChannelSign:
+    case kDataSign:
         SignSampleCount = 0;
         SignMax = -65536.0f;
         break;
-    case kChannelRef:
+    case kDataRef:
         RefSampleCount = 0;
         RefMax = -65536.0f;
         break;
-    case kChannelTias:
+    case kDataTias:
         TiasSampleCount = 0;
         TiasMax = -65536.0f;
         break;
-    case kChannelClock:
+    case kDataClock:
         ClockSampleCount = 0;
         ClockMax = -65535.0f;
         break;

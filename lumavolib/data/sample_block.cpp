@@ -53,16 +53,16 @@ constexpr ModelCoding kUnknownModel = {{Coding::NotStored, Dark::None},
                                        {Coding::NotStored, Dark::None}};
 
 ChannelCoding CodingFor(int modelType, int channel) {
-    if (channel == kChannelClock)
+    if (channel == kDataClock)
         return {Coding::Plain, Dark::None};
     const ModelCoding &model =
         modelType >= 0 && modelType < static_cast<int>(std::size(kModelCodings))
             ? kModelCodings[modelType]
             : kUnknownModel;
     switch (channel) {
-    case kChannelSign:
+    case kDataSign:
         return model.sign;
-    case kChannelRef:
+    case kDataRef:
         return model.ref;
     default:
         return model.tias;
@@ -128,7 +128,7 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
 
     BlockReading = static_cast<int16_t>(message[kReadingAt] << 8 | message[kReadingAt + 1]);
     int n = message[kCountAt] << 8 | message[kCountAt + 1];
-    if (channel != kChannelClock)
+    if (channel != kDataClock)
         n = std::min(n, kMaxDetectorBlock);
     if (n > (length - kSamplesAt) / 2) {
         // The count promises more samples than the frame carries.
@@ -143,16 +143,16 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
     std::atomic<int32_t> *count;
     float *channelMax;
     switch (channel) {
-    case kChannelSign:
+    case kDataSign:
         store = SignSamples, count = &SignSampleCount, channelMax = &SignMax;
         break;
-    case kChannelRef:
+    case kDataRef:
         store = RefSamples, count = &RefSampleCount, channelMax = &RefMax;
         break;
-    case kChannelTias:
+    case kDataTias:
         store = TiasSamples, count = &TiasSampleCount, channelMax = &TiasMax;
         break;
-    case kChannelClock:
+    case kDataClock:
         store = ClockSamples, count = &ClockSampleCount, channelMax = &ClockMax;
         break;
     default:
@@ -189,15 +189,15 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
     int limit = 0;
     int error = 0;
     switch (channel) {
-    case kChannelSign:
+    case kDataSign:
         SignDone = 1;
         limit = globals_->SaturationLimitCh1, error = kErrorCh1Saturated, box = Box::Ch1Saturated;
         break;
-    case kChannelTias:
+    case kDataTias:
         TiasDone = 1;
         limit = globals_->SaturationLimitCh2, error = kErrorCh2Saturated, box = Box::Ch2Saturated;
         break;
-    case kChannelRef:
+    case kDataRef:
         RefDone = 1;
         limit = globals_->SaturationLimitCh3, error = kErrorCh3Saturated, box = Box::Ch3Saturated;
         break;

@@ -20,20 +20,20 @@ void RUVize_Data::BuildSpectrumLocked(int channel) {
     float *spectrum;
     const int16_t *curve;
     switch (channel) {
-    case kChannelRef:
+    case kDataRef:
         RefUsed = 1;
         ResampleChannelLocked(RefSamples, RefSpectrum);
-        ConvertToPowerLocked(RefSpectrum, OutCount, kChannelRef);
+        ConvertToPowerLocked(RefSpectrum, OutCount, kDataRef);
         return;
-    case kChannelSign:
+    case kDataSign:
         ResampleChannelLocked(SignSamples, SignSpectrum);
-        ConvertToPowerLocked(SignSpectrum, OutCount, kChannelSign);
+        ConvertToPowerLocked(SignSpectrum, OutCount, kDataSign);
         spectrum = SignSpectrum;
         curve = doc_->PowerRefCorrA;
         break;
-    case kChannelTias:
+    case kDataTias:
         ResampleChannelLocked(TiasSamples, TiasSpectrum);
-        ConvertToPowerLocked(TiasSpectrum, OutCount, kChannelTias);
+        ConvertToPowerLocked(TiasSpectrum, OutCount, kDataTias);
         spectrum = TiasSpectrum;
         curve = doc_->PowerRefCorrB;
         break;
@@ -49,7 +49,7 @@ void RUVize_Data::BuildSpectrumLocked(int channel) {
             spectrum[j] -= RefSpectrum[j];
     }
     ApplySpectralCorrection(spectrum, curve);
-    if (channel == kChannelSign && settings_->ModelType == 1)
+    if (channel == kDataSign && settings_->ModelType == 1)
         BlendDetectors();
 }
 
