@@ -23,6 +23,8 @@ struct Reply {
     wire::Bytes payload; // status word first, then the rest, all big-endian
     // Time the module spends before this reply starts (a sweep, averaging); the line is idle.
     std::chrono::microseconds delay{0};
+    // Sent with a checksum one too high (a fault in the middle of a block sequence).
+    bool corruptChecksum = false;
 
     static Reply status(const std::string &word, uint16_t status);
     static Reply words(const std::string &word, const std::vector<uint16_t> &words);

@@ -96,7 +96,7 @@ bool ModuleServer::send(const Reply &reply, bool faulty) {
     if (reply.delay.count() > 0 && !writer_.idle(reply.delay))
         return false;
     wire::Bytes bytes = reply.encode();
-    if (faulty && faults_.badChecksum) {
+    if ((faulty && faults_.badChecksum) || reply.corruptChecksum) {
         uint16_t sum = static_cast<uint16_t>(bytes[bytes.size() - 2] << 8 | bytes.back());
         ++sum;
         bytes[bytes.size() - 2] = static_cast<uint8_t>(sum >> 8);
