@@ -92,7 +92,8 @@ double DetectorModel::rawNoise(double raw) const {
     // Linear-coded channels: a log amplifier, whose output noise hardly depends on level.
     if (logCoded_)
         return 1.0 + 0.0004 * std::max(raw - dark_, 0.0);
-    return 1.5;
+    // About 0.005 dB on the narrow converters (200 levels per dB), 0.003 dB on the wide.
+    return adcMax_ > 20000 ? 2.0 : 1.0;
 }
 
 } // namespace kmrsim
