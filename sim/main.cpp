@@ -16,6 +16,18 @@
 
 #include "comport/com_path.h"
 
+// The physics and the laser are separate parts of the simulator; each joins in when built.
+#if __has_include("physics/scan_commands.h") && __has_include("physics/physical_calibration.h")
+#include "physics/physical_calibration.h"
+#include "physics/scan_commands.h"
+#include "physics/scan_options.h"
+#define KMRSIM_WITH_PHYSICS 1
+#endif
+#if __has_include("laser/sim_laser.h")
+#include "laser/sim_laser.h"
+#define KMRSIM_WITH_LASER 1
+#endif
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -87,6 +99,12 @@ int main(int argc, char **argv) {
     const SimOptions &opts = world->options;
     if (opts.has("help")) {
         std::cout << kUsage << FaultPlan::helpText() << "\n";
+#ifdef KMRSIM_WITH_PHYSICS
+        std::cout << ScanOptions::helpText() << "\n";
+#endif
+#ifdef KMRSIM_WITH_LASER
+        std::cout << SimLaser::helpText() << "\n";
+#endif
         return 0;
     }
 
@@ -96,7 +114,9 @@ int main(int argc, char **argv) {
     try {
         const std::string comDir = opts.get("com-dir", kmr::comDirectory());
         const int modulePort = checkedRange(opts, "module-port", 6, 1, 255);
-        checkedRange(opts, "laser-port", 7, 1, 255);
+        const int laserPort = checkedRange(opts, "laser-port", 7, 1, 255);
+        if (laserPort == modulePort)
+            throw std::invalid_argument("--laser-port and --module-port must differ");
         const int model = checkedRange(opts, "model", 0, 0, 255);
         const int clockKind = checkedRange(opts, "clock-kind", 0, 0, 65535);
         const bool paced = opts.has("paced");
@@ -104,7 +124,12 @@ int main(int argc, char **argv) {
 
         FaultPlan faults = FaultPlan::fromOptions(opts);
         const ModuleIdentity identity = ModuleIdentity::fromOptions(opts);
+#ifdef KMRSIM_WITH_PHYSICS
+        // The table describes the simulated instrument, so a scan measured through it is true.
+        const CalibrationContent content = physicalCalibrationContent(model, clockKind);
+#else
         const CalibrationContent content = defaultCalibrationContent(model, clockKind);
+#endif
 
         modulePty.open(comDir, modulePort);
         if (usesExternalClock(model)) {
@@ -117,13 +142,29 @@ int main(int argc, char **argv) {
         ModuleDispatcher dispatcher;
         RegisterBaseCommands(dispatcher, *world, state, identity);
         RegisterCalibrationCommands(dispatcher, buildTransmittedImage(content), faults, state);
+#ifdef KMRSIM_WITH_PHYSICS
+        RegisterScanCommands(dispatcher, *world, content);
+#endif
         faults.resolveTrigTarget(dispatcher.has("TLSS"));
+
+        std::string laserName = "none";
+#ifdef KMRSIM_WITH_LASER
+        std::optional<SimLaser> laser;
+        if (SimLaser::wanted(opts)) {
+            laser.emplace(*world);
+            laser->start(comDir, laserPort);
+            laserName = laser->portName();
+        }
+#else
+        (void)laserPort;
+#endif
 
         ModuleServer server(modulePty, dispatcher, faults, state, paced, trace);
         server.start();
 
-        std::string ready = "kmrsim ready: module " + modulePty.name() + " laser none model " +
-                            std::to_string(model) + " clock-kind " + std::to_string(clockKind);
+        std::string ready = "kmrsim ready: module " + modulePty.name() + " laser " + laserName +
+                            " model " + std::to_string(model) + " clock-kind " +
+                            std::to_string(clockKind);
         if (!fclkPath.empty())
             ready += " fclk " + fclkPath;
         printLine(ready);
@@ -131,6 +172,10 @@ int main(int argc, char **argv) {
         int sig = 0;
         sigwait(&stopSignals, &sig);
         server.stop();
+#ifdef KMRSIM_WITH_LASER
+        if (laser)
+            laser->stop();
+#endif
     } catch (const std::exception &e) {
         std::cerr << "kmrsim: " << e.what() << "\n";
         modulePty.close();
