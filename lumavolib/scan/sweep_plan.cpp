@@ -1,0 +1,72 @@
+#include "scan/sweep_plan.h"
+
+#include "scan/fixed_step_table.h"
+
+#include <cstdlib>
+
+namespace lumavo {
+
+namespace {
+
+bool HighSpeedModel(int modelType) {
+    return modelType == 1 || modelType == 4 || modelType == 5;
+}
+
+} // namespace
+
+SweepPlan PlanSweep(const SweepRequest &request) {
+    SweepPlan plan;
+    plan.stopWL = request.stopWL;
+    const long long spanNm = std::llabs(static_cast<long long>(request.stopWL) - request.startWL);
+    // A zero span or speed has no duration to divide by (and would drive the rate loop
+    // below to zero samples): refuse rather than divide.
+    if (request.sweepSpeed <= 0 || spanNm == 0) {
+        plan.refusal = SweepRefusal::Empty;
+        return plan;
+    }
+    const float seconds = static_cast<float>(spanNm) / static_cast<float>(request.sweepSpeed);
+    if (seconds > kMaxSweepSeconds) {
+        plan.refusal = SweepRefusal::TooLong;
+        return plan;
+    }
+
+    if (request.stepMode == 0) {
+        int base = request.rawMode != 0 ? 5000 : (HighSpeedModel(request.modelType) ? 10000 : 9000);
+        // The module samples at most 20,000 times a second.
+        auto rate = static_cast<long long>(static_cast<float>(base) / seconds);
+        while (rate > kMaxSampleRate && base > 0) {
+            --base;
+            rate = static_cast<long long>(static_cast<float>(base) / seconds);
+        }
+        if (base == 0) {
+            plan.refusal = SweepRefusal::Empty;
+            return plan;
+        }
+        plan.sampleRate = static_cast<uint32_t>(rate);
+        plan.timeoutFactor =
+            static_cast<int>(static_cast<float>(request.averageCount) * seconds + 0.5);
+        plan.sampleCount = base;
+        return plan;
+    }
+
+    const FixedStep *step = FindFixedStep(request.sweepSpeed);
+    if (step == nullptr) {
+        plan.refusal = SweepRefusal::SpeedNotFixed;
+        return plan;
+    }
+    long long count = spanNm * 1000 / step->stepPm;
+    const int cap = request.modelType == 1 ? 22000 : 9000;
+    if (count > cap) {
+        count = cap;
+        const int reach = cap * step->stepPm / 1000;
+        plan.stopWL =
+            request.stopWL < request.startWL ? request.startWL - reach : request.startWL + reach;
+    }
+    plan.sampleRate = static_cast<uint32_t>(step->sampleRate);
+    plan.timeoutFactor =
+        static_cast<int>(static_cast<float>(request.averageCount) * seconds * 2.0 + 0.5);
+    plan.sampleCount = static_cast<int>(count);
+    return plan;
+}
+
+} // namespace lumavo
