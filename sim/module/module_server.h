@@ -14,6 +14,10 @@
 
 namespace kmrsim {
 
+// The library's commands carry at most five words; a larger count is noise on the line and
+// must not make the module wait for a long frame that never comes.
+inline constexpr size_t kMaxCommandWords = 64;
+
 class ModuleServer {
 public:
     ModuleServer(PtyPort &port, const ModuleDispatcher &dispatcher, const FaultPlan &faults,
@@ -37,7 +41,7 @@ private:
     bool trace_;
     std::atomic<bool> stop_{false};
     wire::LineWriter writer_;
-    wire::FrameReader reader_;
+    wire::FrameReader reader_{kMaxCommandWords};
     std::thread thread_;
 };
 

@@ -10,6 +10,12 @@
 #include <cmath>
 #include <cstring>
 
+// The simulator serves the physics' calibration when it is built in; pack that one too.
+#if __has_include("physics/physical_calibration.h")
+#include "physics/physical_calibration.h"
+#define SIM_TEST_PHYSICS 1
+#endif
+
 using namespace kmrsim;
 
 namespace {
@@ -43,7 +49,30 @@ uint16_t crcOfTransmitted(const CalImage &t) {
 struct Case {
     int model;
     int kind;
+    bool physics;
 };
+
+CalibrationContent contentFor(const Case &k) {
+#ifdef SIM_TEST_PHYSICS
+    if (k.physics)
+        return physicalCalibrationContent(k.model, k.kind);
+#endif
+    return defaultCalibrationContent(k.model, k.kind);
+}
+
+std::vector<Case> allCases() {
+    std::vector<Case> out;
+    for (bool physics : {false, true}) {
+#ifndef SIM_TEST_PHYSICS
+        if (physics)
+            continue;
+#endif
+        for (int model = 0; model < 6; ++model)
+            for (int kind = 0; kind < 3; ++kind)
+                out.push_back({model, kind, physics});
+    }
+    return out;
+}
 
 class CalibrationImageRoundTrip : public ::testing::TestWithParam<Case> {};
 
@@ -69,8 +98,8 @@ TEST(SimCalibration, SwapTouchesOnlyPairsFrom400) {
 }
 
 TEST_P(CalibrationImageRoundTrip, ReaderGetsTheContentBack) {
-    const auto [model, kind] = GetParam();
-    const CalibrationContent c = defaultCalibrationContent(model, kind);
+    const auto [model, kind, physics] = GetParam();
+    const CalibrationContent c = contentFor(GetParam());
     const CalImage t = buildTransmittedImage(c);
     TransmittedReader r{t};
 
@@ -101,7 +130,8 @@ TEST_P(CalibrationImageRoundTrip, ReaderGetsTheContentBack) {
     }
 
     const uint16_t refCount = r.word(144);
-    ASSERT_EQ(refCount, c.powerRefCorrA.size());
+    ASSERT_EQ(refCount,
+              c.powerRefCountWord >= 0 ? size_t(c.powerRefCountWord) : c.powerRefCorrA.size());
     ASSERT_GE(refCount, 2);
     EXPECT_EQ(r.longWord(160), c.powerRefStartPm);
     EXPECT_EQ(r.longWord(164), c.powerRefStopPm);
@@ -121,7 +151,8 @@ TEST_P(CalibrationImageRoundTrip, ReaderGetsTheContentBack) {
         EXPECT_EQ(r.longWord(150), c.baseFrequencyMHz);
         EXPECT_EQ(r.longWord(154), c.fsrMHz);
     } else {
-        ASSERT_EQ(clockCount, c.clockTableMHz.size());
+        ASSERT_EQ(clockCount,
+                  c.clockCountWord >= 0 ? size_t(c.clockCountWord) : c.clockTableMHz.size());
         ASSERT_GT(clockCount, 100);
         ASSERT_LE(clockCount, kMaxImageClockLines);
         for (size_t i = 0; i < clockCount; ++i) {
@@ -131,19 +162,17 @@ TEST_P(CalibrationImageRoundTrip, ReaderGetsTheContentBack) {
                       c.clockTableMHz[i]);
         }
         // The table covers the band the default sweeps use.
-        EXPECT_LT(kLightNmMHz / c.clockTableMHz.back(), kCalBandStartNm);
-        EXPECT_GT(kLightNmMHz / c.clockTableMHz.front(), kCalBandStopNm);
+        if (!physics) {
+            EXPECT_LT(kLightNmMHz / c.clockTableMHz.back(), kCalBandStartNm);
+            EXPECT_GT(kLightNmMHz / c.clockTableMHz.front(), kCalBandStopNm);
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModelsAndClocks, CalibrationImageRoundTrip,
-                         ::testing::Values(Case{0, 0}, Case{0, 1}, Case{0, 2}, Case{1, 0},
-                                           Case{1, 1}, Case{1, 2}, Case{2, 0}, Case{2, 1},
-                                           Case{2, 2}, Case{3, 0}, Case{3, 1}, Case{3, 2},
-                                           Case{4, 0}, Case{4, 1}, Case{4, 2}, Case{5, 0},
-                                           Case{5, 1}, Case{5, 2}),
-                         [](const auto &info) {
-                             return "model" + std::to_string(info.param.model) + "_kind" +
+                         ::testing::ValuesIn(allCases()), [](const auto &info) {
+                             return std::string(info.param.physics ? "physics" : "default") +
+                                    "_model" + std::to_string(info.param.model) + "_kind" +
                                     std::to_string(info.param.kind);
                          });
 
