@@ -1,0 +1,56 @@
+#include "protocol/send.h"
+
+namespace lumavo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The worker looks at StopFlag this often while it waits.
+constexpr std::chrono::milliseconds kStopCheckInterval{1};
+
+} // namespace
+
+int SendCommand(ProtocolSlot &slot, const uint8_t *frame, int length, int waitReply) {
+    CSerialLink &link = slot.link;
+    link.MessageReady = 0;
+    if (!link.IsOpen())
+        return -5;
+    // Set before writing, so a reply stored at once reaches this slot's parser.
+    link.OwnerSlot = slot.index;
+    if (link.Write(frame, length) != 1)
+        return -7;
+    if (waitReply == 0)
+        return 1;
+    const auto deadline = Clock::now() + kCommandReplyBudget;
+    const bool ready = link.WaitForMessage(
+        deadline, [] { return false; }, kCommandReplyBudget);
+    if (!ready)
+        return -6;
+    return link.MessageStatus.load() == -6 ? -6 : 1;
+}
+
+int SendScanRequest(ProtocolSlot &slot, const uint8_t *frame, int length) {
+    CSerialLink &link = slot.link;
+    if (!link.IsOpen())
+        return 0;
+    link.MessageReady = 0;
+    int factor = slot.settings.TimeoutFactor.load();
+    if (factor > kMaxTimeoutFactor) {
+        factor = kMaxTimeoutFactor;
+        slot.settings.TimeoutFactor = factor;
+    }
+    const auto pass = kScanPassPerFactor * (factor <= 1 ? 1 : factor);
+    link.OwnerSlot = slot.index;
+    if (link.Write(frame, length) != 1)
+        return 0;
+    std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
+    const auto deadline = Clock::now() + kScanPasses * (pass + std::chrono::milliseconds(1));
+    const bool ready = link.WaitForMessage(
+        deadline, [&stop] { return stop.load() != 0; }, kStopCheckInterval);
+    if (!ready)
+        return 0;
+    return link.MessageStatus.load() == -6 ? 0 : 1;
+}
+
+} // namespace lumavo

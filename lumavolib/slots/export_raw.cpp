@@ -1,0 +1,41 @@
+#include "link/frame_limits.h"
+#include "lumavo.h"
+#include "protocol/send.h"
+#include "slots/export_guard.h"
+
+using lumavo::CLumavoLibApp;
+
+LUMAVO_API int KVR_Lumavo::Lumavo_TxData(int handle, unsigned char *frame, int length,
+                                         int waitReply) {
+    return lumavo::GuardedExport(-1, [&](CLumavoLibApp &app) {
+        const int slot = app.SlotOfHandle(handle);
+        if (slot < 0)
+            return -1;
+        lumavo::ProtocolSlot p = app.ProtocolAt(slot);
+        return lumavo::SendCommand(p, frame, length, waitReply);
+    });
+}
+
+LUMAVO_API int KVR_Lumavo::Lumavo_RxData(int handle, char *message, int *length) {
+    return lumavo::GuardedExport(-1, [&](CLumavoLibApp &app) {
+        const int slot = app.SlotOfHandle(handle);
+        if (slot < 0)
+            return -1;
+        auto *out = reinterpret_cast<uint8_t *>(message);
+        const int stored = out != nullptr
+                               ? app.Links[slot].CopyMessage(out, lumavo::kMaxMessageBytes)
+                               : app.Links[slot].MessageLength.load();
+        if (length != nullptr)
+            *length = stored;
+        return 1;
+    });
+}
+
+LUMAVO_API int KVR_Lumavo::Lumavo_Is_RxData_Ready(int handle) {
+    return lumavo::GuardedExport(-1, [&](CLumavoLibApp &app) {
+        const int slot = app.SlotOfHandle(handle);
+        if (slot < 0)
+            return -1;
+        return static_cast<int>(app.Links[slot].MessageReady.load());
+    });
+}

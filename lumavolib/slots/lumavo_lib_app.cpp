@@ -1,0 +1,179 @@
+#include "slots/lumavo_lib_app.h"
+
+#include "protocol/exchanges.h"
+#include "protocol/reply_parser.h"
+#include "slots/dialogs.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace lumavo {
+
+namespace {
+
+// A running worker is given this long to notice StopFlag before it is forgotten.
+constexpr std::chrono::milliseconds kWorkerStopGrace{100};
+
+CLumavoLibApp theApp;
+
+} // namespace
+
+CLumavoLibApp &TheApp() {
+    return theApp;
+}
+
+void ParseSlotReply(int slot) {
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    try {
+        ProtocolSlot p = theApp.ProtocolAt(slot);
+        ParseReply(p);
+    } catch (...) {
+        // The reader thread must survive whatever a handler throws.
+    }
+}
+
+CLumavoLibApp::CLumavoLibApp() {
+    for (int s = 0; s < kSlotCount; ++s) {
+        Docs[s].Bind(s, Settings[s], Slots, Globals);
+        Data[s].Bind(s, Docs[s], Settings[s], Slots, Globals);
+        handlers_[s].Bind(Docs[s], Data[s]);
+    }
+    InitInstance();
+}
+
+CLumavoLibApp::~CLumavoLibApp() {
+    // Workers first (they write through the links and into the data sets), then the
+    // readers (they parse into the data sets), while all storage still stands.
+    for (int s = 0; s < kSlotCount; ++s)
+        Slots.StopFlag[s] = 1;
+    for (auto &worker : Workers)
+        worker.Join();
+    for (auto &link : Links)
+        link.Close();
+}
+
+void CLumavoLibApp::InitInstance() {
+    std::memcpy(LibVersion, "10.03.0C", 9);
+    Globals.ShowMessages = 0;
+    Globals.ClockCompensation = 1;
+    ResetSlots();
+}
+
+void CLumavoLibApp::ResetSlots() {
+    PortSettings = LineSettings{921600, 8, 0, 0, 0};
+    for (int s = 0; s < kSlotCount; ++s) {
+        Slots.JobKind[s] = 0;
+        Slots.StopFlag[s] = 1;
+        Slots.TlsOn[s] = 0;
+        Slots.Connected[s] = 0;
+        Slots.FclkLoaded[s] = 0;
+        Slots.ScanStatus[s] = 0;
+        Slots.Handle[s] = -1;
+        Slots.PortIndex[s] = -1;
+        Slots.WorkerId[s] = 0;
+        Links[s].OnMessage = &ParseSlotReply;
+    }
+}
+
+Slot CLumavoLibApp::SlotAt(int slot) {
+    return Slot{slot,           Slots,   Links[slot],   Docs[slot],      Data[slot],
+                Settings[slot], Globals, Workers[slot], ProtocolAt(slot)};
+}
+
+ProtocolSlot CLumavoLibApp::ProtocolAt(int slot) {
+    return ProtocolSlot{slot,           Slots,           Links[slot],
+                        Settings[slot], handlers_[slot], parseMutex_[slot]};
+}
+
+void CLumavoLibApp::ReportFailure(const char *text) const {
+    if (MessagesOn())
+        ShowErrorBox(text);
+}
+
+int CLumavoLibApp::SlotOfHandle(int handle) {
+    // Unsigned, so every handle below 1001 is out of range too (and nothing overflows).
+    const uint32_t offset = static_cast<uint32_t>(handle) - static_cast<uint32_t>(kFirstHandle);
+    if (offset >= static_cast<uint32_t>(kSlotCount))
+        return -1;
+    for (int s = 0; s < kSlotCount; ++s) {
+        if (Slots.Handle[s].load() == handle)
+            return s;
+    }
+    ReportFailure("Invailid Lumavo Handle.");
+    return -1;
+}
+
+void CLumavoLibApp::ReleaseSlot(int handle) {
+    for (int s = 0; s < kSlotCount; ++s) {
+        if (Slots.Handle[s].load() == handle) {
+            ReleaseSlotAt(s);
+            return;
+        }
+    }
+}
+
+void CLumavoLibApp::ReleaseSlotAt(int s) {
+    Slots.StopFlag[s] = 1;
+    Workers[s].WaitEnded(kWorkerStopGrace);
+    if (Slots.WorkerId[s].load() != 0) {
+        Slots.WorkerId[s] = 0;
+        Slots.JobKind[s] = 0;
+    }
+    ProtocolSlot p = ProtocolAt(s);
+    SendSoff(p);
+    Links[s].Close();
+    Slots.TlsOn[s] = 0;
+    Slots.Connected[s] = 0;
+    Slots.ScanStatus[s] = 0;
+    Slots.Handle[s] = -1;
+}
+
+int CLumavoLibApp::InitializePort(int portIndex) {
+    if (portIndex < 0)
+        return -1;
+    for (int s = 0; s < kSlotCount; ++s) {
+        const int h = Slots.Handle[s].load();
+        if (Slots.PortIndex[s].load() == portIndex && h >= kFirstHandle &&
+            h < kFirstHandle + kSlotCount)
+            ReleaseSlotAt(s);
+    }
+    int slot = -1;
+    for (int s = 0; s < kSlotCount && slot < 0; ++s) {
+        if (Slots.Handle[s].load() == -1)
+            slot = s;
+    }
+    if (slot < 0) {
+        ReportFailure("Invailid serial port number, can't initialize Lumavo Port.");
+        return -1;
+    }
+    const int handle = kFirstHandle + slot;
+    Slots.Handle[slot] = handle;
+    Slots.PortIndex[slot] = portIndex;
+
+    // A link left open by Lumavo_Initialize_Lib is reused only for the port it is open
+    // on; forgotten links open on other ports, or on this port in another slot, are
+    // closed so that one port never has two readers and a handle never talks to the
+    // wrong module.
+    CSerialLink &link = Links[slot];
+    if (link.IsOpen() && link.PortIndex.load() != portIndex)
+        link.Close();
+    for (int s = 0; s < kSlotCount; ++s) {
+        if (s != slot && Slots.Handle[s].load() == -1 && Links[s].IsOpen() &&
+            Links[s].PortIndex.load() == portIndex)
+            Links[s].Close();
+    }
+    link.PortIndex = portIndex;
+    link.Settings = PortSettings;
+    bool opened = link.IsOpen() || link.Open() == 1;
+    if (opened) {
+        ProtocolSlot p = ProtocolAt(slot);
+        SendSoff(p);
+        return handle;
+    }
+    ReleaseSlotAt(slot);
+    ReportFailure("Failed to Initialize Lumavo Port.");
+    return -1;
+}
+
+} // namespace lumavo

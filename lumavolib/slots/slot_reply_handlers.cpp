@@ -1,0 +1,31 @@
+#include "slots/slot_reply_handlers.h"
+
+#include "calibration/ruvize_doc.h"
+#include "data/ruvize_data.h"
+#include "protocol/info_block.h"
+
+namespace lumavo {
+
+int SlotReplyHandlers::OnSampleBlock(int channelCode, const uint8_t *message, int length) {
+    return data_->DecodeSampleBlock(message, length, channelCode);
+}
+
+int SlotReplyHandlers::OnCalibrationPage(const uint8_t *message, int length) {
+    return doc_->StoreCalibrationPage(message, length);
+}
+
+void SlotReplyHandlers::OnIdentity(const uint8_t *identity, int length) {
+    const InfoBlockSource source{doc_->ModelName,    doc_->ModelType(), doc_->PowerRefStart,
+                                 doc_->PowerRefStop, doc_->FclkStart,   doc_->FclkStop};
+    BuildInfoBlock(identity, length, source, doc_->InfoBlock);
+}
+
+void SlotReplyHandlers::StoreLogCount(int count) {
+    data_->BlockCount = count;
+}
+
+int SlotReplyHandlers::OnLogBlock(const uint8_t *message, int length) {
+    return data_->DecodeLogBlock(message, length);
+}
+
+} // namespace lumavo

@@ -1,0 +1,53 @@
+#include "slots/slot_worker.h"
+
+namespace lumavo {
+
+bool SlotWorker::Start(std::function<void()> job) {
+    std::lock_guard threadLock(threadMutex_);
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            return false; // a worker cannot replace itself
+        thread_.join();
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        running_ = true;
+    }
+    try {
+        thread_ = std::thread([this, job = std::move(job)] {
+            job();
+            {
+                std::lock_guard lock(stateMutex_);
+                running_ = false;
+            }
+            ended_.notify_all();
+        });
+    } catch (...) {
+        std::lock_guard lock(stateMutex_);
+        running_ = false;
+        return false;
+    }
+    return true;
+}
+
+bool SlotWorker::WaitEnded(std::chrono::milliseconds limit) {
+    std::unique_lock lock(stateMutex_);
+    return ended_.wait_for(lock, limit, [this] { return !running_; });
+}
+
+bool SlotWorker::Running() const {
+    std::lock_guard lock(stateMutex_);
+    return running_;
+}
+
+void SlotWorker::Join() {
+    std::lock_guard threadLock(threadMutex_);
+    if (!thread_.joinable())
+        return;
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
+        thread_.join();
+}
+
+} // namespace lumavo

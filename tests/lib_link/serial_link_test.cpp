@@ -1,0 +1,258 @@
+#include "link/serial_link.h"
+#include "pty_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ctime>
+#include <termios.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+using kmrtest::makeFrame;
+using kmrtest::makeRawMessage;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        link.PortIndex = 0;
+        ASSERT_EQ(link.Open(), 1);
+    }
+
+    bool waitReady(std::chrono::milliseconds limit = 2000ms) {
+        return link.WaitForMessage(
+            Clock::now() + limit, [] { return false; }, limit);
+    }
+
+    std::vector<uint8_t> stored() {
+        std::vector<uint8_t> m(lumavo::kMaxMessageBytes);
+        const int n = link.CopyMessage(m.data(), static_cast<int>(m.size()));
+        m.resize(static_cast<size_t>(n));
+        return m;
+    }
+
+    kmrtest::PtyPair pty{0};
+    lumavo::CSerialLink link;
+};
+
+TEST_F(LinkTest, WritesBytesUntranslated) {
+    // Raw mode: carriage return, line feed, XON and XOFF are data.
+    const std::vector<uint8_t> bytes{0xAA, 0x0D, 0x0A, 0x11, 0x13, 0x00, 0xFF, 0x7F, 0x03};
+    ASSERT_EQ(link.Write(bytes.data(), static_cast<int>(bytes.size())), 1);
+    EXPECT_EQ(pty.receive(bytes.size(), 1000ms), bytes);
+}
+
+TEST_F(LinkTest, OpenTwiceFailsAndReopenAfterCloseWorks) {
+    EXPECT_EQ(link.Open(), 0);
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.Close(), 1);
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.Write(reinterpret_cast<const uint8_t *>("x"), 1), 0);
+    EXPECT_EQ(link.Open(), 1);
+    const auto frame = makeFrame("SOFF", {0});
+    pty.send(frame);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(stored(), frame);
+}
+
+struct CutCase {
+    const char *name;
+    int announcedWords;
+    int bodyBytesSent;
+    int expectedLength;
+};
+
+class LinkCutTest : public LinkTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(LinkCutTest, StoresHeaderAndAnnouncedBody) {
+    const CutCase &c = GetParam();
+    const auto message = makeRawMessage("SIGN", c.announcedWords, c.bodyBytesSent);
+    pty.send(message);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(link.MessageStatus.load(), 1);
+    ASSERT_EQ(link.MessageLength.load(), c.expectedLength);
+    const auto got = stored();
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), message.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, LinkCutTest,
+                         ::testing::Values(CutCase{"EmptyBody", 0, 2, 9},
+                                           CutCase{"OneWord", 1, 4, 11},
+                                           CutCase{"LargestMessage", 10009, 20020, 20027},
+                                           CutCase{"OverlongIsCut", 10010, 20022, 20027},
+                                           CutCase{"FarOverlongIsCut", 0xFFFF, 20020, 20027}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LinkTest, CutRemainderIsTakenAsTheNextStartAndDropped) {
+    pty.send(makeRawMessage("SIGN", 10010, 20022));
+    ASSERT_TRUE(waitReady());
+    ASSERT_EQ(link.MessageLength.load(), 20027);
+    link.MessageReady = 0;
+    // The 2 bytes left over begin the next "header": not 0xAA, so it is dropped with
+    // everything waiting, this frame included.
+    pty.send(makeFrame("CKIN", {0, 1}));
+    EXPECT_FALSE(waitReady(200ms));
+    const auto next = makeFrame("SNFV", {0});
+    pty.send(next);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(stored(), next);
+}
+
+TEST_F(LinkTest, BodyPausedTooLongIsStoredIncomplete) {
+    const auto message = makeRawMessage("RULE", 49, 100);
+    const auto start = Clock::now();
+    pty.send(std::vector<uint8_t>(message.begin(), message.begin() + 17));
+    ASSERT_TRUE(waitReady(1500ms));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, 450ms);
+    EXPECT_LE(waited, 1000ms);
+    EXPECT_EQ(link.MessageStatus.load(), -6);
+    EXPECT_EQ(link.MessageReady.load(), 1);
+    EXPECT_LT(link.MessageLength.load(), static_cast<int>(message.size()));
+    EXPECT_GE(link.MessageLength.load(), 7);
+
+    // The late rest is not a message start; the next real frame is read normally.
+    link.MessageReady = 0;
+    pty.send(std::vector<uint8_t>(message.begin() + 17, message.end()));
+    EXPECT_FALSE(waitReady(150ms));
+    const auto next = makeFrame("CKIN", {0, 1});
+    pty.send(next);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(link.MessageStatus.load(), 1);
+    EXPECT_EQ(stored(), next);
+}
+
+TEST_F(LinkTest, BodyPausedBrieflyIsStillComplete) {
+    const auto message = makeRawMessage("RULE", 49, 100);
+    pty.send(std::vector<uint8_t>(message.begin(), message.begin() + 40));
+    std::this_thread::sleep_for(200ms);
+    pty.send(std::vector<uint8_t>(message.begin() + 40, message.end()));
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(link.MessageStatus.load(), 1);
+    EXPECT_EQ(stored(), message);
+}
+
+TEST_F(LinkTest, WrongStartByteDropsWhatIsWaiting) {
+    std::vector<uint8_t> garbage{0x55, 0xAA, 'S', 'O', 'F', 'F', 0, 1, 0, 0, 1, 0x2F, 0x13, 0x0D};
+    pty.send(garbage);
+    EXPECT_FALSE(waitReady(200ms));
+    EXPECT_EQ(link.MessageReady.load(), 0);
+    const auto frame = makeFrame("SOFF", {0});
+    pty.send(frame);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(stored(), frame);
+}
+
+TEST_F(LinkTest, FewerThanAHeaderIsLeftWaiting) {
+    const auto frame = makeFrame("CKIN", {0, 1});
+    pty.send(std::vector<uint8_t>(frame.begin(), frame.begin() + 6));
+    EXPECT_FALSE(waitReady(150ms));
+    pty.send(std::vector<uint8_t>(frame.begin() + 6, frame.end()));
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(link.MessageStatus.load(), 1);
+    EXPECT_EQ(stored(), frame);
+}
+
+TEST(LinkOpen, MissingPortFails) {
+    kmrtest::PtyPair pty{0}; // COM1 exists, COM4 does not
+    lumavo::CSerialLink link;
+    link.PortIndex = 3;
+    EXPECT_EQ(link.Open(), 0);
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.Close(), 1);
+}
+
+TEST(LinkOpen, BytesBeforeOpenAreNotAMessage) {
+    kmrtest::PtyPair pty{0};
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
+    cfmakeraw(&t);
+    ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &t), 0);
+    pty.send(makeFrame("SOFF", {0}));
+    std::this_thread::sleep_for(50ms);
+    lumavo::CSerialLink link;
+    link.PortIndex = 0;
+    ASSERT_EQ(link.Open(), 1);
+    EXPECT_FALSE(link.WaitForMessage(
+        Clock::now() + 200ms, [] { return false; }, 200ms));
+}
+
+TEST(LinkOpen, SettingsAreRestoredAtClose) {
+    kmrtest::PtyPair pty{0};
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+    lumavo::CSerialLink link;
+    link.PortIndex = 0;
+    ASSERT_EQ(link.Open(), 1);
+    termios during{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(cfgetospeed(&during), B921600);
+    link.Close();
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
+std::atomic<int> g_calledSlot{-1};
+std::atomic<bool> g_calledOnReader{false};
+std::thread::id g_testThread;
+
+void RecordCall(int slot) {
+    g_calledOnReader = std::this_thread::get_id() != g_testThread;
+    g_calledSlot = slot;
+}
+
+TEST_F(LinkTest, CallbackRunsOnTheReaderOnlyWhenEnabled) {
+    g_testThread = std::this_thread::get_id();
+    g_calledSlot = -1;
+    link.OnMessage = &RecordCall;
+    link.OwnerSlot = 7;
+    link.CallbackEnabled = 0;
+    pty.send(makeFrame("SOFF", {0}));
+    ASSERT_TRUE(waitReady());
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(g_calledSlot.load(), -1);
+
+    link.MessageReady = 0;
+    link.CallbackEnabled = 1;
+    pty.send(makeFrame("SOFF", {0}));
+    ASSERT_TRUE(waitReady());
+    const auto deadline = Clock::now() + 1s;
+    while (g_calledSlot.load() == -1 && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(g_calledSlot.load(), 7);
+    EXPECT_TRUE(g_calledOnReader.load());
+}
+
+TEST_F(LinkTest, CloseDuringAHalfReceivedBodyIsPrompt) {
+    const auto message = makeRawMessage("SIGN", 5003, 10008);
+    pty.send(std::vector<uint8_t>(message.begin(), message.begin() + 3000));
+    std::this_thread::sleep_for(50ms);
+    const auto start = Clock::now();
+    link.Close();
+    EXPECT_LT(Clock::now() - start, 200ms);
+    EXPECT_FALSE(link.IsOpen());
+}
+
+TEST_F(LinkTest, VanishedPortFailsWritesWithoutSpinning) {
+    pty.closeMaster();
+    const std::clock_t cpuStart = std::clock();
+    std::this_thread::sleep_for(300ms);
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuMs, 100.0) << "the reader spins on a hung-up port";
+    const uint8_t byte = 0x55;
+    EXPECT_EQ(link.Write(&byte, 1), 0);
+    const auto start = Clock::now();
+    link.Close();
+    EXPECT_LT(Clock::now() - start, 200ms);
+}
+
+} // namespace
