@@ -1,0 +1,24 @@
+// File names of saved results: a time stamp "yyyymmdd_hhmmss" of the moment of saving.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace kmrdemo {
+
+std::string saveTimeStamp(const std::tm &local);
+
+inline std::string repeatResultsFileName(const std::tm &local) {
+    return "KMR_Test_" + saveTimeStamp(local) + ".txt";
+}
+inline std::string analysisWorkbookName(const std::tm &local) {
+    return "KMR_Test_" + saveTimeStamp(local) + ".xlsx";
+}
+inline std::string spectrumWorkbookName(const std::tm &local) {
+    return "KMR_Spectrum_" + saveTimeStamp(local) + ".xlsx";
+}
+
+// The current local time, for the names above.
+std::tm localNow();
+
+} // namespace kmrdemo
