@@ -1,0 +1,268 @@
+#include "scan/scan_starts.h"
+
+#include "calibration/ruvize_doc.h"
+#include "data/ruvize_data.h"
+#include "protocol/exchanges.h"
+#include "protocol/frame.h"
+#include "scan/scan_texts.h"
+#include "scan/scan_worker.h"
+#include "slots/lumavo_lib_app.h"
+
+#include <chrono>
+
+namespace lumavo {
+
+namespace {
+
+constexpr int kJobFullScan = 3;
+constexpr int kJobSingleChannel = 8;
+constexpr int kJobLogging = 9;
+constexpr int kMaxSweepWholeSeconds = 20;
+constexpr int kMaxDataLength = 20001;
+// A running worker is given this long to notice StopFlag before it is forgotten.
+constexpr std::chrono::milliseconds kStopGrace{100};
+
+bool SingleDetectorModel(int modelType) {
+    return modelType == 0 || modelType == 1 || modelType == 4;
+}
+
+// The export's whole-second duration test. A zero speed has no duration: out of range.
+bool SweepTooLong(int startWL, int stopWL, int sweepSpeed) {
+    if (sweepSpeed == 0)
+        return true;
+    return (static_cast<long long>(stopWL) - startWL) / sweepSpeed > kMaxSweepWholeSeconds;
+}
+
+// CKIN; 1 when the module answered and sees the laser, else the export's code.
+int CheckLaserInput(CLumavoLibApp &app, Slot &slot, const char *noLightText) {
+    SettlePreviousWorker(slot);
+    app.Slots.CommandAck[slot.index] = -4;
+    CkinExchange(slot.protocol);
+    if (app.Slots.CommandAck[slot.index].load() == -4)
+        return -4;
+    if (app.Slots.TlsOn[slot.index].load() == 0) {
+        app.ReportFailure(noLightText);
+        return -8;
+    }
+    return 1;
+}
+
+int StartJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightText) {
+    const int input = CheckLaserInput(app, slot, noLightText);
+    if (input != 1)
+        return input;
+    app.Slots.JobKind[slot.index] = jobKind;
+    app.Slots.ScanStatus[slot.index] = 0;
+    if (!StartWorker(slot)) {
+        app.ReportFailure(kWorkerFailedText);
+        return -4;
+    }
+    return 1;
+}
+
+int Refuse(CLumavoLibApp &app, int code, const char *text) {
+    app.ReportFailure(text);
+    return code;
+}
+
+// Stops the slot's worker; one that does not end within the grace time is forgotten.
+// True when it was forgotten.
+bool StopWorker(CLumavoLibApp &app, int s) {
+    app.Slots.StopFlag[s] = 1;
+    app.Workers[s].WaitEnded(kStopGrace);
+    if (app.Slots.WorkerId[s].load() == 0)
+        return false;
+    app.Slots.WorkerId[s] = 0;
+    app.Slots.JobKind[s] = 0;
+    return true;
+}
+
+} // namespace
+
+int StartScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweepSpeed,
+              int averageCount, int dataLength, int channel, int stepMode) {
+    const int s = app.SlotOfHandle(handle);
+    if (s < 0)
+        return -1;
+    if (!(startWL < stopWL && sweepSpeed > 0 && startWL > 0 && stopWL > 0 && dataLength >= 1 &&
+          dataLength <= kMaxDataLength && averageCount >= 1 && averageCount <= 255))
+        return Refuse(app, -2, kBadParameterText);
+    if (app.Docs[s].CheckCalibrationRange(startWL, stopWL) != 0)
+        return -3;
+
+    ScanSettings &settings = app.Settings[s];
+    settings.StartWL = startWL;
+    settings.StopWL = stopWL;
+    settings.DataLength = dataLength;
+    settings.SweepSpeed = sweepSpeed;
+    settings.AverageCount = averageCount;
+    settings.StepMode = stepMode;
+    settings.RawMode = 0;
+    settings.Channel = channel;
+
+    if (SweepTooLong(startWL, stopWL, sweepSpeed))
+        return Refuse(app, -3, kSweepOutOfRangeText);
+    const int model = settings.ModelType.load();
+    // A negative channel has no detector either.
+    if (channel < 0 || (SingleDetectorModel(model) ? channel != 0 : channel > 1))
+        return Refuse(app, -22, kChannelOutOfRangeText);
+    if (app.Slots.Connected[s].load() == 0)
+        return Refuse(app, -5, kNotConnectedText);
+    Slot slot = app.SlotAt(s);
+    return StartJob(app, slot, kJobFullScan, kNoLightScanText);
+}
+
+int StartScanRaw(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweepSpeed,
+                 int stepMode) {
+    const int s = app.SlotOfHandle(handle);
+    if (s < 0)
+        return -1;
+    ScanSettings &settings = app.Settings[s];
+    settings.StopWL = stopWL;
+    settings.StartWL = startWL;
+    settings.SweepSpeed = sweepSpeed;
+    settings.AverageCount = 1;
+    settings.RawMode = 1;
+    settings.StepMode = stepMode;
+    settings.Channel = 0;
+    if (SweepTooLong(startWL, stopWL, sweepSpeed))
+        return Refuse(app, -3, kSweepOutOfRangeText);
+    Slot slot = app.SlotAt(s);
+    return StartJob(app, slot, kJobSingleChannel, kNoTlsScanText);
+}
+
+int AlignModeScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweepSpeed,
+                  int channel, int stepMode) {
+    const int s = app.SlotOfHandle(handle);
+    if (s < 0)
+        return -1;
+    if (app.Docs[s].CheckCalibrationRange(startWL, stopWL) != 0)
+        return -3;
+    ScanSettings &settings = app.Settings[s];
+    settings.SweepSpeed = sweepSpeed;
+    settings.StepMode = stepMode;
+    settings.StartWL = startWL;
+    settings.StopWL = stopWL;
+    settings.AverageCount = 1;
+    settings.RawMode = 1;
+    if (channel == 0)
+        settings.Channel = kChannelSign;
+    else if (channel == 1)
+        settings.Channel = kChannelTias;
+    else
+        return Refuse(app, -22, kChannelOutOfRangeText);
+    if (SingleDetectorModel(settings.ModelType.load()) && settings.Channel.load() != 0)
+        return Refuse(app, -22, kChannelOutOfRangeText);
+    if (SweepTooLong(startWL, stopWL, sweepSpeed))
+        return Refuse(app, -3, kSweepOutOfRangeText);
+    Slot slot = app.SlotAt(s);
+    return StartJob(app, slot, kJobSingleChannel, kNoTlsScanText);
+}
+
+int ChannelScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweepSpeed,
+                int averageCount, int channelCode, int stepMode) {
+    const int s = app.SlotOfHandle(handle);
+    if (s < 0)
+        return -1;
+    ScanSettings &settings = app.Settings[s];
+    settings.StopWL = stopWL;
+    settings.StartWL = startWL;
+    settings.AverageCount = averageCount;
+    settings.StepMode = stepMode;
+    settings.SweepSpeed = sweepSpeed;
+    settings.RawMode = 0;
+    settings.Channel = channelCode;
+    // Only the four data channels have a block request to fetch them with.
+    if (channelCode < kChannelSign || channelCode > kChannelTias)
+        return Refuse(app, -22, kChannelOutOfRangeText);
+    if (SweepTooLong(startWL, stopWL, sweepSpeed))
+        return Refuse(app, -3, kSweepOutOfRangeText);
+    Slot slot = app.SlotAt(s);
+    return StartJob(app, slot, kJobSingleChannel, kNoTlsChannelText);
+}
+
+int StartLoggingData(CLumavoLibApp &app, int handle, int logPoints, int logCodeA, int logCodeB,
+                     int channelCode) {
+    const int s = app.SlotOfHandle(handle);
+    if (s < 0)
+        return -1;
+    ScanSettings &settings = app.Settings[s];
+    settings.LogPoints = logPoints;
+    settings.LogCodeA = logCodeA;
+    settings.LogCodeB = logCodeB;
+    settings.Channel = channelCode;
+    settings.RawMode = 0;
+    settings.StepMode = 0;
+    Slot slot = app.SlotAt(s);
+    const int input = CheckLaserInput(app, slot, kNoTlsLoggingText);
+    if (input != 1)
+        return input;
+    app.Slots.JobKind[s] = kJobLogging;
+    app.Slots.ScanStatus[s] = 0;
+    if (DlogExchange(slot.protocol) == 1)
+        return 1;
+    return Refuse(app, -4, kLoggingFailedText);
+}
+
+int ReadPowerMeter(CLumavoLibApp &app, int handle, int channel, float *power) {
+    const int s = app.SlotOfHandle(handle);
+    if (s < 0)
+        return -1;
+    ScanSettings &settings = app.Settings[s];
+    settings.LogPoints = 1;
+    settings.LogCodeA = 5;
+    settings.LogCodeB = 0;
+    settings.RawMode = 0;
+    settings.StepMode = 0;
+    if (channel == 0)
+        settings.Channel = kChannelSign;
+    else if (channel == 1)
+        settings.Channel = kChannelTias;
+    else
+        return Refuse(app, -22, kChannelOutOfRangeText);
+    if (channel == 1 && SingleDetectorModel(settings.ModelType.load()))
+        return Refuse(app, -22, kChannelOutOfRangeText);
+    Slot slot = app.SlotAt(s);
+    const int input = CheckLaserInput(app, slot, kNoTlsPowerMeterText);
+    if (input != 1)
+        return input;
+    app.Slots.JobKind[s] = kJobLogging;
+    app.Slots.ScanStatus[s] = 0;
+    app.Slots.LogResult[s] = 0;
+    if (power != nullptr)
+        *power = 0.0f;
+    if (DlogExchange(slot.protocol) != 1)
+        return Refuse(app, -4, kPowerMeterFailedText);
+    if (power != nullptr)
+        *power = app.Data[s].FirstLoggedValue();
+    return 1;
+}
+
+int IsScanDone(CLumavoLibApp &app, int handle) {
+    const int s = app.SlotOfHandle(handle);
+    if (s < 0)
+        return -1;
+    return app.Slots.ScanStatus[s].load();
+}
+
+int StopScan(CLumavoLibApp &app, int handle) {
+    const int s = app.SlotOfHandle(handle);
+    if (s < 0)
+        return -1;
+    app.Slots.ScanStatus[s] = -9;
+    StopWorker(app, s);
+    return -9;
+}
+
+void StopAll(CLumavoLibApp &app) {
+    for (int s = 0; s < kSlotCount; ++s) {
+        // A forgotten worker leaves the slot's values alone, so its job's end is written
+        // here: otherwise the status would stay "running" for ever.
+        if (StopWorker(app, s) && app.Slots.ScanStatus[s].load() == 0) {
+            const int lastError = app.Slots.LastError[s].load();
+            app.Slots.ScanStatus[s] = lastError != 0 ? lastError : -6;
+        }
+    }
+}
+
+} // namespace lumavo

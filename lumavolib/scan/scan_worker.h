@@ -1,0 +1,23 @@
+// The scan worker: one thread per running scan on a slot, driving the sweep and fetching
+// its data block by block.
+#pragma once
+
+namespace lumavo {
+
+struct Slot;
+
+// Starts the slot's worker for the JobKind already set. True when it runs (or a worker
+// of the slot was still running and carries on), false when no thread could be started.
+bool StartWorker(Slot &slot);
+
+// Lets a worker that has ended (or was forgotten by a stop) finish before a new job's
+// values are written, so that it can never write into the new job.
+void SettlePreviousWorker(Slot &slot);
+
+// The sequences the worker runs; true on success. Exposed for tests.
+bool RunFullScan(Slot &slot);
+bool RunSingleChannelScan(Slot &slot, int channel);
+// Requests and parses the rest of a channel whose first reply is stored.
+bool FetchChannel(Slot &slot, int channel);
+
+} // namespace lumavo

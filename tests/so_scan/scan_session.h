@@ -1,0 +1,85 @@
+// A kmrsim module connected through the real liblumavo.so, with the library's boxes
+// recorded, for the scan tests.
+#pragma once
+
+#include "lumavo.h"
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace scantest {
+
+constexpr int kModulePortIndex = 5; // COM6
+
+struct Box {
+    std::string title;
+    std::string text;
+    int icon;
+};
+
+inline std::mutex g_boxMutex;
+inline std::vector<Box> g_boxes;
+
+inline void RecordBox(const char *title, const char *text, int icon) {
+    std::lock_guard lock(g_boxMutex);
+    g_boxes.push_back({title, text, icon});
+}
+
+inline std::vector<Box> Boxes() {
+    std::lock_guard lock(g_boxMutex);
+    return g_boxes;
+}
+
+inline void ClearBoxes() {
+    std::lock_guard lock(g_boxMutex);
+    g_boxes.clear();
+}
+
+// Polls like the operator program does, until the job is no longer running.
+inline int WaitForScan(int handle, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while ((status = Lumavo_Is_Scan_Done(handle)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return status;
+}
+
+class ScanSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearBoxes();
+        Lumavo_Set_Message_Handler(RecordBox);
+    }
+    void TearDown() override {
+        Lumavo_Stop_All();
+        Lumavo_Release_All();
+        Lumavo_Set_Message_Handler(nullptr);
+        sim.reset();
+    }
+
+    // Starts kmrsim (no simulated laser, noise off unless given) and connects to it.
+    int Connect(std::vector<std::string> args, int showMessages = 0, bool connect = true) {
+        args.insert(args.begin(), {"--no-laser", "--noise", "off"});
+        sim = std::make_unique<kmrtest::SimProcess>(args);
+        Lumavo_Initialize_Lib(showMessages);
+        const int handle = Lumavo_Initialize_Port(kModulePortIndex);
+        EXPECT_GE(handle, 1001);
+        if (connect) {
+            EXPECT_EQ(Lumavo_Initialize_Connection(handle), 1);
+        }
+        ClearBoxes();
+        return handle;
+    }
+
+    std::unique_ptr<kmrtest::SimProcess> sim;
+};
+
+} // namespace scantest
