@@ -1,0 +1,183 @@
+// Exchanges with a simulated module through the exports: raw frames, laser input,
+// connection and module information, and the module's faults.
+#include "lumavo.h"
+#include "sim_process.h"
+#include "so_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class Exchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Lumavo_Set_Message_Handler(&sotest::RecordBox);
+        Lumavo_Initialize_Lib(1);
+        sotest::ClearBoxes();
+    }
+    void TearDown() override {
+        Lumavo_Release_All();
+        Lumavo_Set_Message_Handler(nullptr);
+    }
+    static int Tx(int handle, std::vector<uint8_t> frame, int wait = 1) {
+        return KVR_Lumavo::Lumavo_TxData(handle, frame.data(), static_cast<int>(frame.size()),
+                                         wait);
+    }
+    static std::vector<uint8_t> Rx(int handle) {
+        std::vector<char> buffer(20027);
+        int length = -1;
+        EXPECT_EQ(KVR_Lumavo::Lumavo_RxData(handle, buffer.data(), &length), 1);
+        if (length < 0)
+            return {};
+        return {buffer.begin(), buffer.begin() + length};
+    }
+};
+
+TEST_F(Exchange, RawFramesGoOutAndTheirRepliesComeBack) {
+    kmrtest::SimProcess sim({"--no-laser"});
+    const int h = Lumavo_Initialize_Port(5);
+    ASSERT_EQ(h, 1001);
+    EXPECT_EQ(Tx(h, sotest::Frame("SOFF", {0})), 1);
+    EXPECT_EQ(KVR_Lumavo::Lumavo_Is_RxData_Ready(h), 1);
+    EXPECT_EQ(Rx(h), sotest::Frame("SOFF", {0}));
+
+    // An unknown command comes back with a non-zero status.
+    EXPECT_EQ(Tx(h, sotest::Frame("ABCD", {1, 2})), 1);
+    const auto echo = Rx(h);
+    ASSERT_GE(echo.size(), 9u);
+    EXPECT_EQ(std::string(echo.begin() + 1, echo.begin() + 5), "ABCD");
+    EXPECT_NE(echo[7] << 8 | echo[8], 0);
+
+    // Without waiting the export returns at once; the reply is stored when it comes.
+    EXPECT_EQ(Tx(h, sotest::Frame("CKIN", {0}), 0), 1);
+    EXPECT_EQ(KVR_Lumavo::Lumavo_Is_RxData_Ready(h), 0);
+    const auto deadline = Clock::now() + 1s;
+    while (KVR_Lumavo::Lumavo_Is_RxData_Ready(h) == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(KVR_Lumavo::Lumavo_Is_RxData_Ready(h), 1);
+    const auto ckin = Rx(h);
+    ASSERT_GE(ckin.size(), 5u);
+    EXPECT_EQ(std::string(ckin.begin() + 1, ckin.begin() + 5), "CKIN");
+}
+
+TEST_F(Exchange, AReplyIsActedOnAsSoonAsItIsStored) {
+    kmrtest::SimProcess sim({"--no-laser"});
+    const int h = Lumavo_Initialize_Port(5);
+    ASSERT_EQ(h, 1001);
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = Clock::now();
+        ASSERT_EQ(Tx(h, sotest::Frame("SOFF", {0})), 1);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    // A 100 ms poll would put every exchange at 100 ms or more.
+    EXPECT_LT(ms[ms.size() / 2], 20.0);
+}
+
+TEST_F(Exchange, LaserInputOnAndOff) {
+    {
+        kmrtest::SimProcess sim({"--no-laser"});
+        ASSERT_EQ(Lumavo_Initialize_Port(5), 1001);
+        EXPECT_EQ(KVR_Lumavo::Lumavo_Is_TLS_On(1001), 1);
+        EXPECT_TRUE(sotest::Boxes().empty());
+        Lumavo_Release_All();
+    }
+    kmrtest::SimProcess dark({"--no-laser", "--no-light"});
+    ASSERT_EQ(Lumavo_Initialize_Port(5), 1001);
+    EXPECT_EQ(KVR_Lumavo::Lumavo_Is_TLS_On(1001), -8);
+    EXPECT_EQ(sotest::Boxes(), std::vector<std::string>{"Lumavo Error|Lumavo TLS is OFF"});
+    Lumavo_Initialize_Lib(0);
+    sotest::ClearBoxes();
+    ASSERT_EQ(Lumavo_Initialize_Port(5), 1001);
+    EXPECT_EQ(KVR_Lumavo::Lumavo_Is_TLS_On(1001), -8);
+    EXPECT_TRUE(sotest::Boxes().empty());
+}
+
+TEST_F(Exchange, InfoNeedsAConnectionAndSendsNothingWithout) {
+    kmrtest::SimProcess sim({"--no-laser", "--trace", "--model", "2", "--band", "CB"});
+    const int h = Lumavo_Initialize_Port(5);
+    ASSERT_EQ(h, 1001);
+    unsigned char info[160];
+    std::memset(info, 0x5A, sizeof info);
+    const auto start = Clock::now();
+    EXPECT_EQ(Lumavo_Get_Info(h, info), -5);
+    EXPECT_LT(Clock::now() - start, 50ms);
+    EXPECT_EQ(info[0], 0x5A);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(sim.output().find("SNFV"), std::string::npos);
+    EXPECT_TRUE(sotest::Boxes().empty());
+
+    // Model 2 needs its frequency-clock file, which the default chooser takes from here.
+    setenv("LUMAVO_FCLK_FILE", (sim.comDir() + "/kmrsim-COM6.fclk").c_str(), 1);
+    ASSERT_EQ(Lumavo_Initialize_Connection(h), 1) << ::testing::PrintToString(sotest::Boxes());
+    ASSERT_EQ(Lumavo_Get_Info(h, info), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(info), 5), "KMRCB");
+    EXPECT_EQ(info[93], 2); // two input channels
+    EXPECT_EQ(info[92], 0);
+    EXPECT_NE(info[72], 0); // the calibration's model name
+    for (int i = 110; i < 150; ++i)
+        EXPECT_EQ(info[i], 0) << i;
+    for (int i = 150; i < 160; ++i)
+        EXPECT_EQ(info[i], 0x5A) << i; // exactly 150 bytes
+    EXPECT_NE(sim.output().find("rx SSON"), std::string::npos);
+    unsetenv("LUMAVO_FCLK_FILE");
+}
+
+TEST_F(Exchange, GarbageBeforeAReplyIsDropped) {
+    kmrtest::SimProcess sim({"--no-laser", "--fault", "garbage-before", "--fault-on", "CKIN"});
+    const int h = Lumavo_Initialize_Port(5);
+    ASSERT_EQ(h, 1001);
+    EXPECT_EQ(Tx(h, sotest::Frame("CKIN", {0})), 1);
+    const auto reply = Rx(h);
+    ASSERT_GE(reply.size(), 11u);
+    EXPECT_EQ(reply[0], 0xAA);
+    EXPECT_EQ(std::string(reply.begin() + 1, reply.begin() + 5), "CKIN");
+}
+
+TEST_F(Exchange, AReplyPausedMidBodyIsNoReply) {
+    kmrtest::SimProcess sim({"--no-laser", "--fault", "split-pause", "--fault-on", "SNFV"});
+    const int h = Lumavo_Initialize_Port(5);
+    ASSERT_EQ(h, 1001);
+    const auto start = Clock::now();
+    EXPECT_EQ(Tx(h, sotest::Frame("SNFV", {0})), -6);
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Rx(h).size(), 91u);
+}
+
+TEST_F(Exchange, ConnectionFailsWhenPagesStopComing) {
+    kmrtest::SimProcess sim({"--no-laser", "--trace", "--fault", "silent-after-pages=3"});
+    const int h = Lumavo_Initialize_Port(5);
+    // The SOFF of the open is not a page, but the simulator stops after three pages.
+    ASSERT_EQ(h, 1001);
+    const auto start = Clock::now();
+    EXPECT_EQ(Lumavo_Initialize_Connection(h), -4);
+    const auto waited = Clock::now() - start;
+    EXPECT_GT(waited, 12s);
+    EXPECT_LT(waited, 13500ms);
+    EXPECT_EQ(sotest::Boxes(),
+              std::vector<std::string>{"Lumavo Error|Failed to connect to Lumavo."});
+    EXPECT_EQ(sim.output().find("rx SSON"), std::string::npos);
+    EXPECT_NE(sim.output().find("rx CTAB"), std::string::npos);
+}
+
+TEST_F(Exchange, ACommandWithoutReplyGivesUpAfterTwelveSeconds) {
+    kmrtest::SimProcess sim({"--no-laser", "--fault", "silent", "--fault-on", "CKIN"});
+    const int h = Lumavo_Initialize_Port(5);
+    ASSERT_EQ(h, 1001);
+    const auto start = Clock::now();
+    EXPECT_EQ(Tx(h, sotest::Frame("CKIN", {0})), -6);
+    const auto waited = Clock::now() - start;
+    EXPECT_GT(waited, 12100ms);
+    EXPECT_LT(waited, 12700ms);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "so_support.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace sotest {
+
+namespace {
+std::mutex g_mutex;
+std::vector<std::string> g_boxes;
+} // namespace
+
+void RecordBox(const char *title, const char *text, int /*icon*/) {
+    std::lock_guard lock(g_mutex);
+    g_boxes.push_back(std::string(title) + "|" + text);
+}
+
+std::vector<std::string> Boxes() {
+    std::lock_guard lock(g_mutex);
+    return g_boxes;
+}
+
+void ClearBoxes() {
+    std::lock_guard lock(g_mutex);
+    g_boxes.clear();
+}
+
+std::vector<uint8_t> Frame(const char *word, const std::vector<uint16_t> &words) {
+    std::vector<uint8_t> f;
+    f.push_back(0xAA);
+    for (int i = 0; i < 4; ++i)
+        f.push_back(static_cast<uint8_t>(word[i]));
+    f.push_back(static_cast<uint8_t>(words.size() >> 8));
+    f.push_back(static_cast<uint8_t>(words.size()));
+    for (uint16_t w : words) {
+        f.push_back(static_cast<uint8_t>(w >> 8));
+        f.push_back(static_cast<uint8_t>(w));
+    }
+    unsigned sum = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+        sum += f[i];
+    f.push_back(static_cast<uint8_t>(sum >> 8));
+    f.push_back(static_cast<uint8_t>(sum));
+    return f;
+}
+
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+int DescriptorsOn(const std::string &path) {
+    std::error_code ec;
+    const auto target = std::filesystem::canonical(path, ec);
+    if (ec)
+        return -1;
+    int n = 0;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec2;
+        const auto where = std::filesystem::read_symlink(e.path(), ec2);
+        if (!ec2 && where == target)
+            ++n;
+    }
+    return n;
+}
+
+bool WaitThreadCountAtMost(int count, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (ThreadCount() > count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace sotest

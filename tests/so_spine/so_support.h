@@ -1,0 +1,26 @@
+// Shared pieces of the tests of the shared library: a box recorder, frames, process facts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sotest {
+
+// The boxes the library showed through its message handler ("title|text").
+void RecordBox(const char *title, const char *text, int icon);
+std::vector<std::string> Boxes();
+void ClearBoxes();
+
+// A module frame: word, N words, checksum.
+std::vector<uint8_t> Frame(const char *word, const std::vector<uint16_t> &words);
+
+// Threads of this process right now.
+int ThreadCount();
+// Open descriptors of this process that lead to the device behind path.
+int DescriptorsOn(const std::string &path);
+// Waits until the thread count drops to at most `count` (readers end asynchronously
+// only in the sense that the kernel reaps them a moment after join).
+bool WaitThreadCountAtMost(int count, int timeoutMs);
+
+} // namespace sotest
