@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The main job: install what is missing, build, start the simulated instruments in a
+# temporary COM folder, open the analyzer module through the library, connect, and print
+# the module's information. Exits non-zero when any step fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+BUILD_DIR=${BUILD_DIR:-build}
+BUILD_DIR="$BUILD_DIR" scripts/build.sh
+
+comdir=$(mktemp -d /tmp/kmrdemo-com.XXXXXX)
+simlog="$comdir.log"
+"$BUILD_DIR/bin/kmrsim" --com-dir "$comdir" >"$simlog" 2>&1 &
+simpid=$!
+cleanup() {
+    kill "$simpid" 2>/dev/null || true
+    wait "$simpid" 2>/dev/null || true
+    rm -rf "$comdir" "$simlog"
+}
+trap cleanup EXIT
+
+for _ in $(seq 100); do
+    grep -q '^kmrsim ready' "$simlog" && break
+    kill -0 "$simpid" 2>/dev/null || { cat "$simlog" >&2; echo "kmrsim did not start" >&2; exit 1; }
+    sleep 0.1
+done
+grep -q '^kmrsim ready' "$simlog" || { echo "kmrsim did not report ready" >&2; exit 1; }
+grep '^kmrsim ready' "$simlog"
+
+KMR_COM_DIR="$comdir" "$BUILD_DIR/bin/kmrscan" 5
