@@ -103,6 +103,36 @@ TEST(ScanCommands, RefusalsAndTrigger) {
     EXPECT_EQ(rig.sweep(kCodeSign, 1, 1000, 10000)[0].word, "SIGN");
 }
 
+TEST(ScanCommands, SweepFollowsTheSimulatedLaser) {
+    Rig rig(
+        {"--noise", "off", "--device", "dwdm", "--sweep-start", "1500", "--sweep-stop", "1600"});
+    rig.world.laserSimulated = true;
+    rig.world.laser.emissionOn = true;
+    rig.world.laser.sweeping = true;
+    rig.world.laser.sweepStartNm = 1556.0;
+    rig.world.laser.sweepStopNm = 1557.0;
+    rig.world.laser.sweepSpeedNmPerS = 10.0;
+    auto r = rig.sweep(kCodeSign, 1, 1000, 10000); // 1 nm in 0.1 s
+    ASSERT_EQ(r[0].word, "SIGN");
+    // The band at 192.6 THz (1556.55 nm) shows where the laser's sweep puts it.
+    const SweepPlan plan{1556.0, 1557.0, 10.0};
+    const double centre = kLightNmTHz / 192.6;
+    int at = 0;
+    while (plan.wavelengthAt(at / 10000.0) < centre)
+        ++at;
+    auto dbm = [&](int i) {
+        return physicstest::levelToDbm(
+            rig.content, physicstest::Sign,
+            physicstest::decodeWord(rig.content, physicstest::Sign, word(r[0], 3 + i)), 20);
+    };
+    const LaserSpectrum laser;
+    EXPECT_NEAR(dbm(at), laser.powerDbm(centre) - 1.2, 0.01);
+    int between = 0; // halfway to the next band down the grid
+    while (plan.wavelengthAt(between / 10000.0) < 1556.15)
+        ++between;
+    EXPECT_LT(dbm(between), laser.powerDbm(1556.15) - 30.0);
+}
+
 TEST(ScanCommands, PacedSweepTakesTheAveragedSweepTime) {
     Rig paced({"--paced"});
     auto r = paced.sweep(kCodeSign, 3, 10000, 20000);
