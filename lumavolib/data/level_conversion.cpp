@@ -54,8 +54,11 @@ void RUVize_Data::ConvertToPowerLocked(float *values, int n, int channel) {
 
     const int32_t *levels = doc.LevelNow;
     float power[kMaxBreakpoints];
-    for (int k = 0; k < breakpoints; ++k)
+    float level[kMaxBreakpoints]; // the same levels as floats, for the search
+    for (int k = 0; k < breakpoints; ++k) {
         power[k] = static_cast<float>(doc.BreakpointPower[k]) * kPowerUnit;
+        level[k] = static_cast<float>(levels[k]);
+    }
 
     float largest = -1000.0f;
     float previous = 0.0f;
@@ -66,16 +69,15 @@ void RUVize_Data::ConvertToPowerLocked(float *values, int n, int channel) {
             // Levels fall with k; the end segments extrapolate above and below the table.
             int k = breakpoints - 2;
             for (int s = 0; s < breakpoints - 2; ++s) {
-                if (x > static_cast<float>(levels[s + 1])) {
+                if (x > level[s + 1]) {
                     k = s;
                     break;
                 }
             }
-            y = levels[k] == levels[k + 1]
-                    ? kFlatSegmentDbm
-                    : (power[k] - power[k + 1]) * (x - static_cast<float>(levels[k])) /
-                              static_cast<float>(levels[k] - levels[k + 1]) +
-                          power[k];
+            y = levels[k] == levels[k + 1] ? kFlatSegmentDbm
+                                           : (power[k] - power[k + 1]) * (x - level[k]) /
+                                                     static_cast<float>(levels[k] - levels[k + 1]) +
+                                                 power[k];
         }
         values[i] = y;
         previous = y;
