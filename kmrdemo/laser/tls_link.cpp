@@ -109,11 +109,11 @@ TlsReadResult TlsLink::ReadTlsReply(QString &reply, QString &checksum) {
 
     if (!waitFor(kTlsHeaderBytes)) {
         if (values_.ReportTimeouts == 1)
-            ReportTimeout(true);
+            ReportTimeout();
         return TlsReadResult::TimedOut;
     }
     if (portFailed)
-        return TlsReadResult::PortFault;
+        return PortVanished();
     QByteArray bytes = port_.readAll();
     reply += BytesToHexText(bytes);
 
@@ -125,10 +125,10 @@ TlsReadResult TlsLink::ReadTlsReply(QString &reply, QString &checksum) {
         bytes += more;
         reply += BytesToHexText(more);
         if (portFailed)
-            return TlsReadResult::PortFault;
+            return PortVanished();
         if (!complete) {
             if (values_.ReportTimeouts != 0)
-                ReportTimeout(false);
+                ReportTimeout();
             return TlsReadResult::TimedOut;
         }
     }
@@ -140,11 +140,18 @@ TlsReadResult TlsLink::ReadTlsReply(QString &reply, QString &checksum) {
     return TlsReadResult::Complete;
 }
 
+TlsReadResult TlsLink::PortVanished() {
+    // The device went away (unplugged, simulator stopped): later steps find the port closed
+    // and fail at once instead of waiting out their time-outs.
+    ClosePort();
+    return TlsReadResult::PortFault;
+}
+
 void TlsLink::ShowTlsErrorCode(const QString &code) {
     view_.ShowInfo(TlsErrorReport(code, values_.LanguageMode), InfoColor::Red, 12);
 }
 
-void TlsLink::ReportTimeout(bool /*firstStage*/) {
+void TlsLink::ReportTimeout() {
     view_.ShowInfo(TlsTimeoutReport(values_.LanguageMode), InfoColor::Red, 12);
 }
 

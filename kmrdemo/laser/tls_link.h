@@ -16,7 +16,7 @@ namespace kmrdemo {
 enum class TlsReadResult {
     Complete, // 9 + 2N bytes (or more) arrived; the checksum may still be wrong
     TimedOut, // first stage: reply untouched; second stage: the part received
-    PortFault // the port is closed or failed: nothing read
+    PortFault // the port is closed, or failed and was closed: the reply is incomplete
 };
 
 class TlsLink {
@@ -58,7 +58,8 @@ public:
 
 private:
     bool SendInfoRequest(int mode, QString &reply);
-    void ReportTimeout(bool firstStage);
+    void ReportTimeout();
+    TlsReadResult PortVanished();
 
     LaserValues &values_;
     LaserView &view_;

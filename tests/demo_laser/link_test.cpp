@@ -364,6 +364,7 @@ TEST_F(TlsLinkTest, PortVanishingDuringAReadEndsItWithoutWaitingOut) {
     EXPECT_EQ(link->ReadTlsReply(reply, checksum), TlsReadResult::PortFault);
     EXPECT_LT(MsSince(t0), 5000);
     EXPECT_TRUE(reply.isEmpty());
+    EXPECT_FALSE(link->IsPortOpen());
 }
 
 } // namespace
