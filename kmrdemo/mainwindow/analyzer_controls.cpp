@@ -1,0 +1,165 @@
+#include "mainwindow/analyzer_controls.h"
+
+#include "mainwindow/form1_context.h"
+#include "mainwindow/widget_state.h"
+#include "ui/win_color.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kmrdemo {
+
+using namespace wincolor;
+
+namespace {
+
+struct Band {
+    const char *code, *start, *stop;
+};
+constexpr Band kBands[] = {
+    {"OB", "1260", "1340"}, {"EB", "1350", "1450"}, {"SB", "1450", "1530"}, {"CB", "1520", "1570"},
+    {"LB", "1570", "1610"}, {"OE", "1260", "1450"}, {"FB", "1250", "1650"},
+};
+
+// Characters of a text field with the zero bytes removed.
+QString fieldText(const unsigned char *bytes, int size) {
+    QString text;
+    for (int i = 0; i < size; ++i)
+        if (bytes[i] != 0)
+            text += QChar(bytes[i]);
+    return text;
+}
+
+// The number after "COM" (from the fourth character on); 0 when there is none.
+int portNumber(const QString &entry) {
+    return entry.mid(3).trimmed().toInt();
+}
+
+} // namespace
+
+bool bandRange(const QString &code, QString &start, QString &stop) {
+    for (const Band &band : kBands) {
+        if (code == QLatin1String(band.code)) {
+            start = QString::fromLatin1(band.start);
+            stop = QString::fromLatin1(band.stop);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString analyzerInfoList(const char (&version)[9], const unsigned char (&info)[151]) {
+    const float temperature = static_cast<float>(info[70] * 256 + info[71]) / 10.0f;
+    const QString crlf = QStringLiteral("\r\n");
+    return "0. Lib: " + fieldText(reinterpret_cast<const unsigned char *>(version), 8) + crlf +
+           "1. P/N: " + fieldText(info, 20) + crlf + "2. S/N: " + fieldText(info + 20, 20) + crlf +
+           "3. M/D: " + fieldText(info + 40, 10) + crlf + "4. F/V: " + fieldText(info + 50, 8) +
+           crlf + "5. H/V: " + fieldText(info + 58, 12) + crlf +
+           "6. T =  " + QString::number(temperature, 'g', 7) + " " + QChar(0x00B0) + "C";
+}
+
+void AnalyzerControls::connectSignals() {
+    Form1Controls &c = ctx_.c;
+    QObject::connect(c.SetKMRComPort, &QPushButton::clicked, [this] { setPort(); });
+    QObject::connect(c.SetConnection, &QPushButton::clicked, [this] { connectAnalyzer(); });
+    QObject::connect(c.ReadKMRInfo, &QPushButton::clicked, [this] { showInfo(); });
+    QObject::connect(c.StopKMRScan, &QPushButton::clicked, [this] { stopScan(); });
+}
+
+void AnalyzerControls::setPort() {
+    ctx_.guarded(" Error in KMR COM port setting!", [this] {
+        Form1Controls &c = ctx_.c;
+        const int handle =
+            ctx_.library.Initialize_Port(portNumber(c.ComboBoxKMRCOM->currentText()) - 1);
+        ctx_.state.AnalyzerHandle = handle;
+        if (handle < 1000) {
+            ctx_.info.show("Arial", kRed,
+                           ctx_.pick("KMR COM port set failed \r\nPlease check KMR COM port",
+                                     "KMR COM端口设置失败 \r\n请检查KMR COM端口"));
+        }
+        if (handle > 1000) {
+            ctx_.info.show("Arial", kBlue,
+                           ctx_.pick("KMR COM port set successfully\r\nHandle = ",
+                                     "KMR COM端口设置成功\r\nHandle = ") +
+                               QString::number(handle));
+            c.SetConnection->setEnabled(true);
+        }
+        paintButton(c.SetKMRComPort, kLightGreen);
+    });
+}
+
+void AnalyzerControls::connectAnalyzer() {
+    ctx_.guarded(" Error in KMR connection!", [this] {
+        Form1Controls &c = ctx_.c;
+        if (ctx_.library.Initialize_Connection(ctx_.state.AnalyzerHandle) != 1) {
+            ctx_.info.show("Arial", kRed,
+                           ctx_.pick("KMR connection failed\r\nPlease connect KMR",
+                                     "KMR连接失败\r\n请重新连接KMR"));
+            return;
+        }
+        c.SetConnection->setText(ctx_.pick("KMR Connected", "KMR连接完成"));
+        paintButton(c.SetConnection, kGreen);
+        c.ReadKMRInfo->setEnabled(true);
+        ctx_.info.show("Arial", kBlue, ctx_.pick("KMR is connected", "KMR已经连接"));
+        showInfo();
+        if (c.CheckTLS->isChecked())
+            return;
+        // No laser: the sweep comes from the module's band and the sweep-free modes are
+        // offered at once.
+        applyBand();
+        setEnabled({c.SetTLSComPort, c.ComboBoxTLSCOM}, false);
+        setEnabled({c.Transmission, c.Reflection, c.Text[1], c.Text[2], c.Text[3], c.CheckAlignMode,
+                    c.CheckKMRScanMode},
+                   true);
+        c.CheckPowerMeter->setEnabled(false);
+        paintButton(ctx_.state.MeasureDirection == 0 ? c.Reflection : c.Transmission,
+                    kSelectedGreen);
+    });
+}
+
+void AnalyzerControls::applyBand() {
+    const QString code = ctx_.laser.DiscoveredDeviceLines.partNumber.mid(3, 2);
+    QString start, stop;
+    if (bandRange(code, start, stop)) {
+        ctx_.c.Text[1]->setText(start);
+        ctx_.c.Text[2]->setText(stop);
+    }
+}
+
+void AnalyzerControls::showInfo() {
+    ctx_.guarded(" Error in reading KMR information!", [this] {
+        char version[9] = {};
+        ctx_.library.Get_Lib_Version(version);
+        unsigned char info[151] = {};
+        if (ctx_.library.Get_Info(ctx_.state.AnalyzerHandle, info) == 1) {
+            ctx_.info.setFontName("Courier New");
+            ctx_.info.setFontSize(12);
+            ctx_.info.setColor(kBlue);
+            ctx_.info.setText(analyzerInfoList(version, info));
+        } else {
+            ctx_.info.setFontSize(12);
+            ctx_.info.setColor(kRed);
+            ctx_.info.setText(ctx_.pick("Reading KMR info failed\r\nPlease read again",
+                                        "显示KMR信息失败\r\n请重新显示"));
+        }
+    });
+}
+
+void AnalyzerControls::stopScan() {
+    Form1Controls &c = ctx_.c;
+    const int code = ctx_.library.Stop_Scan(ctx_.state.AnalyzerHandle);
+    const QString first = "Stop Scan Code = " + QString::number(code) + "\r\n";
+    if (code == -9) {
+        ctx_.state.RepeatStop = 1;
+        setEnabled({c.TLSOnOff, c.StartStopSweep}, true);
+        c.RepeatMeasure->setChecked(false);
+        ctx_.info.show("Arial", kBlue,
+                       first + ctx_.pick("Current KMR scan is stopped", "停止当前KMR扫描"));
+    } else {
+        ctx_.info.show("Arial", kRed, first + ctx_.pick("Please check status", "请检查状态"));
+    }
+}
+
+} // namespace kmrdemo

@@ -1,0 +1,91 @@
+#include "mainwindow/form1.h"
+
+#include "mainwindow/library_dialogs.h"
+#include "mainwindow/widget_state.h"
+#include "ui/win_color.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace kmrdemo {
+
+Form1::Form1(LumavoLibrary &library, QWidget *parent)
+    : QMainWindow(parent), ctx_(this, library), view_(ctx_), link_(ctx_.laser, view_),
+      analyzer_(ctx_), laserControls_(ctx_, link_), modes_(ctx_) {
+    setObjectName("Form1");
+    setWindowTitle(QStringLiteral("KMR Operation Program"));
+    resize(1280, 800);
+    library.setReporter([this](const QString &message) {
+        QMessageBox::warning(this, QStringLiteral("Lumavo library"), message);
+    });
+    analyzer_.connectSignals();
+    laserControls_.connectSignals();
+    modes_.connectSignals();
+    Form1Controls &c = ctx_.c;
+    connect(c.LanguageButton, &QPushButton::clicked, this, [this] { ctx_.language.run(); });
+    connect(c.CloseExit, &QPushButton::clicked, this, [this] { closeExit(); });
+}
+
+Form1::~Form1() {
+    ctx_.library.setReporter({});
+}
+
+void Form1::startUp() {
+    Form1Controls &c = ctx_.c;
+    const QString welcome = QStringLiteral("Welcome to use KMR\r\n");
+    ctx_.info.setText(welcome);
+    c.LanguageButton->setChecked(false);
+    ctx_.language.run();
+    ctx_.state.MeasureDirection = 1;
+    c.CheckTLS->setChecked(true);
+    kmrdemo::setEnabled({c.CheckPowerMeter, c.CheckAlignMode,  c.CheckKMRScanMode, c.CheckRemoveBKG,
+                         c.TakeBackground,  c.MeasureSpectrum, c.Text[1],          c.Text[2],
+                         c.Text[3],         c.Text[4],         c.Text[5],          c.Text[6],
+                         c.Text[7],         c.Text[8],         c.TLSOnOff,         c.StartStopSweep,
+                         c.SingleMeasure,   c.RepeatMeasure,   c.ReadKMRInfo,      c.ReadTLSInfo,
+                         c.StopKMRScan,     c.Reflection,      c.Transmission},
+                        false);
+    if (!c.CheckTLS->isChecked())
+        kmrdemo::setEnabled({c.SetTLSComPort, c.ComboBoxTLSCOM}, false);
+    ctx_.info.show("Arial", wincolor::kRed, welcome);
+
+    library_dialogs::install(ctx_.library, this);
+    ctx_.library.Initialize_Lib(0);
+    link_.DiscoverDevicesAtStartup();
+}
+
+void Form1::runExitStep() {
+    if (exitDone_)
+        return;
+    exitDone_ = true;
+    // A worker the library joins here must not wait for a dialog nobody can answer.
+    library_dialogs::setShowDialogs(false);
+    ctx_.library.Stop_All();
+    ctx_.library.Release_All();
+    if (ctx_.c.CheckTLS->isChecked()) {
+        ctx_.c.TLSOnOff->setChecked(false);
+        laserControls_.laserOnOff();
+        if (link_.IsPortOpen())
+            link_.ClosePort();
+    }
+}
+
+void Form1::closeExit() {
+    runExitStep();
+    close();
+    QCoreApplication::quit();
+}
+
+void Form1::closeEvent(QCloseEvent *event) {
+    // Closing by the window frame ends the run the same way as CloseExit.
+    runExitStep();
+    event->accept();
+}
+
+} // namespace kmrdemo
