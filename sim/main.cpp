@@ -28,6 +28,7 @@
 #define KMRSIM_WITH_LASER 1
 #endif
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -61,6 +62,7 @@ Module:
 Wire:
   --paced                send at 921,600 baud 8N1 (92,160 bytes/s) instead of at once
   --trace                print every frame received ("rx ...") and sent ("tx ...")
+  --help                 this list
 )";
 
 // Blocks the stop signals in every thread so that main alone waits for them.
@@ -75,12 +77,47 @@ sigset_t blockStopSignals() {
     return set;
 }
 
+// Every option is in --help; one that is not is a typo, and a fault or device silently not
+// applied would let a test pass for the wrong reason.
+std::string fullHelp();
+
+void refuseUnknownOptions(int argc, char **argv) {
+    const std::string help = fullHelp();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0)
+            continue;
+        std::string key = arg.substr(0, arg.find('='));
+        size_t at = help.find(key);
+        bool found = false;
+        while (at != std::string::npos && !found) {
+            const size_t end = at + key.size();
+            found = end == help.size() ||
+                    !(std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '-');
+            at = help.find(key, at + 1);
+        }
+        if (!found)
+            throw std::invalid_argument("unknown option " + key + " (see --help)");
+    }
+}
+
 int checkedRange(const kmrsim::SimOptions &opts, const char *key, long fallback, long lo, long hi) {
     long v = opts.getInt(key, fallback);
     if (v < lo || v > hi)
         throw std::invalid_argument(std::string("--") + key + " must lie in " + std::to_string(lo) +
                                     ".." + std::to_string(hi));
     return static_cast<int>(v);
+}
+
+std::string fullHelp() {
+    std::string help = std::string(kUsage) + kmrsim::FaultPlan::helpText() + "\n";
+#ifdef KMRSIM_WITH_PHYSICS
+    help += std::string(kmrsim::ScanOptions::helpText()) + "\n";
+#endif
+#ifdef KMRSIM_WITH_LASER
+    help += std::string(kmrsim::SimLaser::helpText()) + "\n";
+#endif
+    return help;
 }
 
 } // namespace
@@ -92,19 +129,14 @@ int main(int argc, char **argv) {
     std::optional<SimWorld> world;
     try {
         world.emplace(SimOptions::parse(argc, argv));
+        refuseUnknownOptions(argc, argv);
     } catch (const std::exception &e) {
         std::cerr << "kmrsim: " << e.what() << "\n" << kUsage;
         return 2;
     }
     const SimOptions &opts = world->options;
     if (opts.has("help")) {
-        std::cout << kUsage << FaultPlan::helpText() << "\n";
-#ifdef KMRSIM_WITH_PHYSICS
-        std::cout << ScanOptions::helpText() << "\n";
-#endif
-#ifdef KMRSIM_WITH_LASER
-        std::cout << SimLaser::helpText() << "\n";
-#endif
+        std::cout << fullHelp();
         return 0;
     }
 

@@ -206,6 +206,16 @@ TEST_P(SimPtyTrig, AnswersTrigInsteadOfTheReply) {
     EXPECT_EQ(c.exchange("SNFV", {0}).word, "SNFV"); // other commands answer normally
 }
 
+// Without --trig-on a trig fault waits for the sweep command; the rest answer normally.
+TEST(SimPty, TrigFaultTargetsTheSweepByDefault) {
+    SimProcess sim({"--fault", "trig5", "--no-laser"});
+    RawClient c(modulePath(sim));
+    EXPECT_EQ(c.exchange("CKIN", {0}).word, "CKIN");
+    simtest::Reply r = c.exchange("TLSS", {0x0201, 1000, 1000, 0, 20000});
+    EXPECT_EQ(r.word, "TRIG");
+    EXPECT_EQ(r.wordAt(0), 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Statuses, SimPtyTrig,
                          ::testing::Values(TrigCase{"trig4", 4}, TrigCase{"trig5", 5},
                                            TrigCase{"trig9", 9}, TrigCase{"trig=12", 12}),
@@ -322,6 +332,7 @@ TEST(SimPty, BadOptionsAreRefused) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--fault", "nonsense"},
                                           {"--model", "x"},
                                           {"--fault", "corrupt-cal-byte=40000"},
-                                          {"--band", "C"}})
+                                          {"--band", "C"},
+                                          {"--fualt", "silent"}})
         EXPECT_THROW(SimProcess sim(args, 3000ms), std::runtime_error) << args[0] << " " << args[1];
 }
