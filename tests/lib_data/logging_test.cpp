@@ -5,7 +5,9 @@
 
 #include "data/data_limits.h"
 
+#include <atomic>
 #include <ostream>
+#include <thread>
 
 namespace datatest {
 namespace {
@@ -226,6 +228,33 @@ TEST_F(CopyTest, CopiesStayInsideTheArraysWhateverSampleCountSays) {
     EXPECT_EQ(data->CopyChannelData(out.data(), 0, &count), 1);
     EXPECT_EQ(count, lumavo::kSampleCapacity);
     EXPECT_FLOAT_EQ(out[lumavo::kSampleCapacity], -1.0f);
+}
+
+} // namespace
+} // namespace datatest
+
+namespace datatest {
+namespace {
+
+TEST_F(LoggingTest, LogRepliesParsedOnTheReaderThreadDoNotRaceTheGetters) {
+    // After a logging exchange the reader thread parses further replies while the caller
+    // may copy the values out.
+    settings.SampleCount = 64;
+    const auto reply = LogReply(std::vector<uint16_t>(64, 30000));
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop)
+            data->DecodeLogBlock(reply.data(), static_cast<int>(reply.size()));
+    });
+    float out[64];
+    int count = 0;
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(data->CopyChannelData(out, 0, &count), 1);
+        (void)data->FirstLoggedValue();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(count, 64);
 }
 
 } // namespace
