@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyleFactory>
 #include <QTimer>
 
