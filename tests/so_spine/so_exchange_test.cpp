@@ -48,6 +48,9 @@ TEST_F(Exchange, RawFramesGoOutAndTheirRepliesComeBack) {
     EXPECT_EQ(Tx(h, sotest::Frame("SOFF", {0})), 1);
     EXPECT_EQ(KVR_Lumavo::Lumavo_Is_RxData_Ready(h), 1);
     EXPECT_EQ(Rx(h), sotest::Frame("SOFF", {0}));
+    // A negative length is never a write size.
+    std::vector<uint8_t> soff = sotest::Frame("SOFF", {0});
+    EXPECT_EQ(KVR_Lumavo::Lumavo_TxData(h, soff.data(), -1, 1), -7);
 
     // An unknown command comes back with a non-zero status.
     EXPECT_EQ(Tx(h, sotest::Frame("ABCD", {1, 2})), 1);
@@ -132,6 +135,32 @@ TEST_F(Exchange, InfoNeedsAConnectionAndSendsNothingWithout) {
     unsetenv("LUMAVO_FCLK_FILE");
 }
 
+TEST_F(Exchange, TriggerReportsShowTheirBoxesEvenWithMessagesOff) {
+    const struct {
+        const char *fault;
+        const char *box;
+    } cases[] = {
+        {"trig4", "Lumavo Error|KMR Module waits for TLS trigger TIME-OUT.\nPlease Check TLS "
+                  "Trigger."},
+        {"trig5", "Lumavo Error|KMR Module waits for TLS Sweep Clock TIME-OUT.\nPlease Check "
+                  "TLS Sweep Clook."},
+        {"trig9", nullptr},
+    };
+    for (const auto &c : cases) {
+        kmrtest::SimProcess sim({"--no-laser", "--fault", c.fault, "--trig-on", "CKIN"});
+        Lumavo_Initialize_Lib(0);
+        sotest::ClearBoxes();
+        ASSERT_EQ(Lumavo_Initialize_Port(5), 1001);
+        // The report is an answer (so no -4), but it brings no laser input.
+        EXPECT_EQ(KVR_Lumavo::Lumavo_Is_TLS_On(1001), -8) << c.fault;
+        if (c.box != nullptr)
+            EXPECT_EQ(sotest::Boxes(), std::vector<std::string>{c.box}) << c.fault;
+        else
+            EXPECT_TRUE(sotest::Boxes().empty()) << c.fault;
+        Lumavo_Release_All();
+    }
+}
+
 TEST_F(Exchange, GarbageBeforeAReplyIsDropped) {
     kmrtest::SimProcess sim({"--no-laser", "--fault", "garbage-before", "--fault-on", "CKIN"});
     const int h = Lumavo_Initialize_Port(5);
@@ -178,6 +207,46 @@ TEST_F(Exchange, ACommandWithoutReplyGivesUpAfterTwelveSeconds) {
     const auto waited = Clock::now() - start;
     EXPECT_GT(waited, 12100ms);
     EXPECT_LT(waited, 12700ms);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Exchange, GettersCopyNoMoreThanAskedOrHeld) {
+    kmrtest::SimProcess sim({"--no-laser"});
+    const int h = Lumavo_Initialize_Port(5);
+    ASSERT_EQ(h, 1001);
+    ASSERT_EQ(Lumavo_Initialize_Connection(h), 1);
+    ASSERT_EQ(Lumavo_Start_Scan(h, 1520, 1570, 100, 1, 1001, 0, 0), 1);
+    const auto deadline = Clock::now() + 20s;
+    int status = 0;
+    while ((status = Lumavo_Is_Scan_Done(h)) == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(status, 1) << ::testing::PrintToString(sotest::Boxes());
+
+    constexpr float kUntouched = -12345.0f;
+    std::vector<float> axis(20490, kUntouched), values(20490, kUntouched);
+    auto written = [&](const std::vector<float> &v) {
+        return static_cast<int>(
+            std::count_if(v.begin(), v.end(), [&](float x) { return x != kUntouched; }));
+    };
+    EXPECT_EQ(Lumavo_Get_ScanData(h, axis.data(), values.data(), -7, 0), 1);
+    EXPECT_EQ(written(axis) + written(values), 0);
+    EXPECT_EQ(Lumavo_Get_ScanData(h, axis.data(), values.data(), 5, 0), 1);
+    EXPECT_EQ(written(axis), 5);
+    EXPECT_EQ(Lumavo_Get_ScanData(h, axis.data(), values.data(), 5000, 0), 1);
+    EXPECT_EQ(written(axis), 1001); // the data length asked for at the start
+    EXPECT_EQ(written(values), 1001);
+    EXPECT_EQ(Lumavo_Get_ScanData(h, axis.data(), values.data(), 10, 1), -22); // one channel
+
+    std::fill(values.begin(), values.end(), kUntouched);
+    int count = -1;
+    EXPECT_EQ(KVR_Lumavo::Lumavo_Get_CH_Data(h, values.data(), 2, &count), 1);
+    EXPECT_GT(count, 0);
+    EXPECT_LE(count, 20480);
+    EXPECT_EQ(written(values), count);
+    EXPECT_EQ(Lumavo_Release(h), 1);
 }
 
 } // namespace
