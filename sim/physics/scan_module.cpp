@@ -3,6 +3,7 @@
 #include "module/base_commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace kmrsim {
@@ -65,6 +66,8 @@ std::vector<Reply> ScanModule::sweep(const wire::Frame &cmd) {
     if (cmd.wordCount() < 5 || firstKind > 3 || count == 0 || rate == 0)
         return {Reply::status("TLSS", kStatusBadParameters)};
 
+    // The sweep's samples are worked out while the module "sweeps": that time counts.
+    const auto began = std::chrono::steady_clock::now();
     const double sweepSeconds = static_cast<double>(count) / rate;
     const auto busy =
         options_.paced ? secondsToMicros(sweepSeconds * average) : std::chrono::microseconds(0);
@@ -91,7 +94,9 @@ std::vector<Reply> ScanModule::sweep(const wire::Frame &cmd) {
     last_ = synthesiseSweep(physics_, device_, req, cond, rng_);
     blockRequestsSinceSweep_ = 0;
     Reply first = blockReply(firstKind, 0, std::min(firstBlock, kMaxBlockSamples));
-    first.delay = busy;
+    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - began);
+    first.delay = std::max(busy - spent, std::chrono::microseconds(0));
     return {first};
 }
 

@@ -136,7 +136,9 @@ TEST(ScanCommands, SweepFollowsTheSimulatedLaser) {
 TEST(ScanCommands, PacedSweepTakesTheAveragedSweepTime) {
     Rig paced({"--paced"});
     auto r = paced.sweep(kCodeSign, 3, 10000, 20000);
-    EXPECT_EQ(r[0].delay, std::chrono::microseconds(1500000));
+    // 3 x 10000 samples at 20000 a second, less the time spent working them out.
+    EXPECT_LE(r[0].delay, std::chrono::microseconds(1500000));
+    EXPECT_GT(r[0].delay, std::chrono::microseconds(1400000));
     Rig fast({});
     EXPECT_EQ(fast.sweep(kCodeSign, 3, 10000, 20000)[0].delay, std::chrono::microseconds(0));
 }
