@@ -20,6 +20,13 @@ std::string modulePath(const SimProcess &sim) {
     return sim.comDir() + "/COM6";
 }
 
+// A clean exit also means a sanitizer build of the simulator found nothing to report.
+void expectCleanExit(SimProcess &sim) {
+    const int status = sim.stop();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 std::string text(const Bytes &b, size_t at, size_t size) {
     std::string s;
     for (size_t i = at; i < at + size && b[i] != 0; ++i)
@@ -84,6 +91,7 @@ TEST(SimPty, AnswersTheBaseCommands) {
     simtest::Reply sson = c.exchange("SSON", {0});
     EXPECT_EQ(sson.word, "SSON");
     EXPECT_EQ(sson.wordAt(0), 0);
+    expectCleanExit(sim);
 }
 
 TEST(SimPty, UnknownAndDamagedCommandsGetANonZeroStatus) {
@@ -137,6 +145,7 @@ TEST(SimPty, LaserInputFollowsTheSimulatedLaser) {
     EXPECT_EQ(module.exchange("CKIN", {0}).wordAt(1) & 0xFF, 1);
     EXPECT_EQ(laser.exchange("LSOF", {}).word, "LSOF");
     EXPECT_EQ(module.exchange("CKIN", {0}).wordAt(1) & 0xFF, 0);
+    expectCleanExit(sim);
 }
 
 TEST(SimPty, SilentFaultAnswersNothing) {
@@ -174,6 +183,7 @@ TEST(SimPty, GarbageBeforeFaultSendsNoiseThenTheFrame) {
         EXPECT_NE(b, 0xAA);
     // The pause between noise and frame lets a reader drop the noise on its own.
     EXPECT_GE(c.longestGap(), 30ms);
+    expectCleanExit(sim);
 }
 
 TEST(SimPty, SplitPauseFaultStopsHalfwayThroughTheBody) {
@@ -297,6 +307,7 @@ TEST(SimPty, PacedModeTakesTheWireTime) {
     // 4111 bytes at 92,160 bytes/s; the request's own wire time is not simulated.
     EXPECT_GE(took, std::chrono::microseconds(44600));
     EXPECT_LT(took, 400ms);
+    expectCleanExit(sim);
 }
 
 TEST(SimPty, ExternalClockModelWritesFclkAndStopCleansUp) {
@@ -310,9 +321,7 @@ TEST(SimPty, ExternalClockModelWritesFclkAndStopCleansUp) {
     const std::string link = modulePath(*sim);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 
-    const int status = sim->stop();
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectCleanExit(*sim);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
     EXPECT_FALSE(std::filesystem::exists(fclk));
 }
