@@ -42,6 +42,9 @@ public:
     }
 
     const QImage &image() const { return canvas_; }
+    // PlotPoints: the spectrum of the last drawing.
+    std::span<const float> plotWavelength() const { return plotWavelength_; }
+    std::span<const float> plotLevel() const { return plotLevel_; }
     int drawingCounter() const { return drawingCounter_; }
 
 signals:

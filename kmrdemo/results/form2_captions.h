@@ -1,0 +1,18 @@
+// Caption pairs of the results window, in the main window's table format, applied by the
+// language step after the main window's own rows.
+#pragma once
+
+#include "mainwindow/captions.h"
+
+#include <QString>
+#include <span>
+
+namespace kmrdemo {
+
+std::span<const CaptionRow> form2Captions();
+
+// ResultLabel as the language step writes it, with the text of Text8 (size 14).
+QString resultLabelLanguageCaption(const QString &text8, int languageMode);
+inline constexpr int kResultLabelPointSize = 14;
+
+} // namespace kmrdemo
