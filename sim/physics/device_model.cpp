@@ -110,7 +110,7 @@ double DeviceModel::isolationDb() const {
     return -worstTop - worstMid;
 }
 
-std::string DeviceModel::truthJson() const {
+std::string DeviceModel::truthJson(const LaserSpectrum *laser) const {
     std::string s = "{\n  \"device\": \"" + name_ + "\",\n";
     s += "  \"levelReference\": \"dB relative to a thru connection\",\n";
     if (kind_ == Kind::Thru)
@@ -129,13 +129,21 @@ std::string DeviceModel::truthJson() const {
              ", \"levelDb\": " + number(t.levelDb, 4) +
              ", \"extremeDb\": " + number(t.extremeDb, 4) + "}";
     }
-    s += channels.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return s;
+    s += channels.empty() ? "]" : "\n  ]";
+    if (laser != nullptr) {
+        s += ",\n  \"laser\": {\"peakDbm\": " + number(laser->peakDbm, 3) + ", \"powerDbmAtNm\": [";
+        for (int nm = 1500; nm <= 1630; ++nm)
+            s += (nm > 1500 ? ", [" : "[") + std::to_string(nm) + ", " +
+                 number(laser->powerDbm(nm), 5) + "]";
+        s += "]}";
+    }
+    return s + "\n}\n";
 }
 
-void writeTruthFile(const DeviceModel &device, const std::string &path) {
+void writeTruthFile(const DeviceModel &device, const std::string &path,
+                    const LaserSpectrum *laser) {
     std::ofstream f(path, std::ios::trunc);
-    f << device.truthJson();
+    f << device.truthJson(laser);
     f.close();
     if (!f)
         throw std::runtime_error("cannot write the device truth to " + path);

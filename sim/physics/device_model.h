@@ -3,6 +3,8 @@
 // below the top), never from sampled data, so a measurement can be held against it.
 #pragma once
 
+#include "physics/laser_model.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,7 +42,9 @@ public:
     std::vector<ChannelTruth> truth() const;
     // Worst isolation of a dwdm device (dB below the lowest top), else 0.
     double isolationDb() const;
-    std::string truthJson() const;
+    // The truth as JSON; with a laser, also its power at every whole nanometre of the band,
+    // which an align-mode trace or a power-meter reading (times the device) is held against.
+    std::string truthJson(const LaserSpectrum *laser = nullptr) const;
 
     const std::vector<PassBand> &bands() const { return bands_; }
 
@@ -56,6 +60,7 @@ private:
 };
 
 // Writes the truth JSON; throws std::runtime_error when the file cannot be written.
-void writeTruthFile(const DeviceModel &device, const std::string &path);
+void writeTruthFile(const DeviceModel &device, const std::string &path,
+                    const LaserSpectrum *laser = nullptr);
 
 } // namespace kmrsim

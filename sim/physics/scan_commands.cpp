@@ -14,7 +14,8 @@ void RegisterScanCommands(ModuleDispatcher &dispatcher, SimWorld &world,
     if (truthPath.empty())
         truthPath = world.options.get("com-dir", kmr::comDirectory()) + "/kmrsim-truth.json";
     auto module = std::make_shared<ScanModule>(world, content, std::move(options));
-    writeTruthFile(module->device(), truthPath);
+    const LaserSpectrum laser = module->laser();
+    writeTruthFile(module->device(), truthPath, &laser);
 
     dispatcher.add("TLSS", [module](const wire::Frame &f) { return module->sweep(f); });
     for (const char *word : {"SIGN", "REFC", "RULE", "TIAS"})

@@ -1,6 +1,7 @@
 // The devices under test against their own truth: the truth's edges are where the analytic
 // shape is 3 dB below its top, and the JSON carries the same numbers.
 #include "physics/device_model.h"
+#include "physics/laser_model.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,8 @@ TEST(DeviceTruth, NotchAndThru) {
 TEST(DeviceTruth, JsonFileCarriesTheTruth) {
     const DeviceModel d = DeviceModel::fromName("dwdm");
     const std::string path = "/tmp/kmrsim-truth-test-" + std::to_string(getpid()) + ".json";
-    writeTruthFile(d, path);
+    const LaserSpectrum laser;
+    writeTruthFile(d, path, &laser);
     std::ifstream f(path);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -73,5 +75,8 @@ TEST(DeviceTruth, JsonFileCarriesTheTruth) {
         at = json.find("\"bandwidthNm\": ", at);
         EXPECT_NEAR(std::stod(json.substr(at + 15)), t.bandwidthNm, 1e-6);
     }
+    at = json.find("[1550, ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(json.substr(at + 7)), laser.powerDbm(1550.0), 1e-5);
     EXPECT_THROW(writeTruthFile(d, "/nonexistent-dir/x.json"), std::runtime_error);
 }
