@@ -6,6 +6,7 @@
 #include <cstring>
 #include <future>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -124,6 +125,7 @@ bool CSerialLink::WaitReadable(int timeoutMs, bool watchPort) {
 }
 
 void CSerialLink::ReaderMain(std::promise<void> drained) {
+    pthread_setname_np(pthread_self(), "lumavo-reader"); // findable in ps and debuggers
     DrainInput();
     drained.set_value();
     while (open_.load()) {

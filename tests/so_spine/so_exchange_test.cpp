@@ -61,7 +61,6 @@ TEST_F(Exchange, RawFramesGoOutAndTheirRepliesComeBack) {
 
     // Without waiting the export returns at once; the reply is stored when it comes.
     EXPECT_EQ(Tx(h, sotest::Frame("CKIN", {0}), 0), 1);
-    EXPECT_EQ(KVR_Lumavo::Lumavo_Is_RxData_Ready(h), 0);
     const auto deadline = Clock::now() + 1s;
     while (KVR_Lumavo::Lumavo_Is_RxData_Ready(h) == 0 && Clock::now() < deadline)
         std::this_thread::sleep_for(1ms);

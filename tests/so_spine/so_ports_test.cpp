@@ -69,10 +69,10 @@ TEST_F(Ports, ElevenPortsDoNotFitInTenSlots) {
         std::filesystem::create_symlink(sims[static_cast<size_t>(n - 1)]->comDir() + name,
                                         all.path() + name);
     }
-    const int threadsBefore = sotest::ThreadCount();
+    const int readersBefore = sotest::ReaderCount();
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(Lumavo_Initialize_Port(i), 1001 + i);
-    EXPECT_EQ(sotest::ThreadCount(), threadsBefore + 10); // one reader per link
+    EXPECT_EQ(sotest::ReaderCount(), readersBefore + 10); // one reader per link
     EXPECT_TRUE(sotest::Boxes().empty());
 
     EXPECT_EQ(Lumavo_Initialize_Port(10), -1);
@@ -84,7 +84,7 @@ TEST_F(Ports, ElevenPortsDoNotFitInTenSlots) {
     EXPECT_EQ(Lumavo_Initialize_Port(3), 1004);
 
     Lumavo_Release_All();
-    EXPECT_TRUE(sotest::WaitThreadCountAtMost(threadsBefore, 1000));
+    EXPECT_TRUE(sotest::WaitReadersAtMost(readersBefore, 1000));
     for (int h = 1001; h <= 1010; ++h)
         EXPECT_EQ(KVR_Lumavo::Lumavo_Is_RxData_Ready(h), -1);
 }
@@ -131,14 +131,14 @@ TEST_F(Ports, AForgottenLinkOnAnotherPortIsNotReusedForANewPort) {
 
 TEST_F(Ports, ReleaseAllStopsEveryReader) {
     kmrtest::SimProcess sim({"--no-laser"});
-    const int threadsBefore = sotest::ThreadCount();
+    const int readersBefore = sotest::ReaderCount();
     ASSERT_EQ(Lumavo_Initialize_Port(5), 1001);
-    EXPECT_EQ(sotest::ThreadCount(), threadsBefore + 1);
+    EXPECT_EQ(sotest::ReaderCount(), readersBefore + 1);
     // A reply still on its way while the slot goes.
     auto frame = sotest::Frame("SNFV", {0});
     EXPECT_EQ(KVR_Lumavo::Lumavo_TxData(1001, frame.data(), static_cast<int>(frame.size()), 0), 1);
     Lumavo_Release_All();
-    EXPECT_TRUE(sotest::WaitThreadCountAtMost(threadsBefore, 1000));
+    EXPECT_TRUE(sotest::WaitReadersAtMost(readersBefore, 1000));
     EXPECT_EQ(KVR_Lumavo::Lumavo_Is_RxData_Ready(1001), -1);
 }
 

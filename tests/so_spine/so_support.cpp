@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -48,10 +49,14 @@ std::vector<uint8_t> Frame(const char *word, const std::vector<uint16_t> &words)
     return f;
 }
 
-int ThreadCount() {
+int ReaderCount() {
     int n = 0;
-    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(e.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "lumavo-reader")
+            ++n;
+    }
     return n;
 }
 
@@ -70,9 +75,9 @@ int DescriptorsOn(const std::string &path) {
     return n;
 }
 
-bool WaitThreadCountAtMost(int count, int timeoutMs) {
+bool WaitReadersAtMost(int count, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (ThreadCount() > count) {
+    while (ReaderCount() > count) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -15,12 +15,12 @@ void ClearBoxes();
 // A module frame: word, N words, checksum.
 std::vector<uint8_t> Frame(const char *word, const std::vector<uint16_t> &words);
 
-// Threads of this process right now.
-int ThreadCount();
+// Link reader threads of this process right now.
+int ReaderCount();
 // Open descriptors of this process that lead to the device behind path.
 int DescriptorsOn(const std::string &path);
-// Waits until the thread count drops to at most `count` (readers end asynchronously
-// only in the sense that the kernel reaps them a moment after join).
-bool WaitThreadCountAtMost(int count, int timeoutMs);
+// Waits until the reader count drops to at most `count` (the kernel reaps a joined
+// thread a moment after the join).
+bool WaitReadersAtMost(int count, int timeoutMs);
 
 } // namespace sotest

@@ -28,7 +28,7 @@ bool IsLoaded() {
 
 TEST(Unload, WithReadersRunningAndRepliesArriving) {
     kmrtest::SimProcess sim({"--no-laser"});
-    const int threadsBefore = sotest::ThreadCount();
+    const int readersBefore = sotest::ReaderCount();
     for (int round = 0; round < 3; ++round) {
         Library lib;
         ASSERT_NE(lib.handle, nullptr) << dlerror();
@@ -40,10 +40,10 @@ TEST(Unload, WithReadersRunningAndRepliesArriving) {
         ASSERT_EQ(openPort(5), 1001);
         if (round == 1)
             init(0); // the slot is forgotten, its link and reader stay
-        EXPECT_GT(sotest::ThreadCount(), threadsBefore);
+        EXPECT_GT(sotest::ReaderCount(), readersBefore);
         EXPECT_EQ(dlclose(lib.handle), 0);
         EXPECT_FALSE(IsLoaded()) << "the library stayed mapped; the test proves nothing";
-        EXPECT_TRUE(sotest::WaitThreadCountAtMost(threadsBefore, 1000));
+        EXPECT_TRUE(sotest::WaitReadersAtMost(readersBefore, 1000));
         std::this_thread::sleep_for(50ms); // a stray reader would crash in unmapped code
     }
 }
