@@ -27,11 +27,11 @@ struct Sweep {
 };
 
 Sweep makeSweep(int model, int kind, const std::string &device, bool noise = false,
-                double spacing = 1.0, double missedNearNm = 0.0) {
+                double spacing = 1.0, double missedNearNm = 0.0, int reading = -1) {
     CalibrationContent c = physicalCalibrationContent(model, kind);
     Sweep s{c, InstrumentPhysics(c, spacing), DeviceModel::fromName(device), {}, {}, {}};
     s.cond.sweep = {1520.0, 1570.0, 100.0};
-    s.cond.readingTenths = c.operatingReading;
+    s.cond.readingTenths = reading >= 0 ? reading : c.operatingReading;
     s.cond.noise = noise;
     s.cond.missedFringeNearNm = missedNearNm;
     s.req = {10000, 20000.0, 1};
@@ -115,13 +115,14 @@ struct LevelCase {
     std::string device;
     bool noise;
     double toleranceDb;
+    int reading = -1; // tenths; -1: the calibration's own
 };
 
 class DecodedLevels : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(DecodedLevels, GiveBackTheModelledLight) {
     const LevelCase &p = GetParam();
-    const Sweep s = makeSweep(p.model, 2, p.device, p.noise);
+    const Sweep s = makeSweep(p.model, 2, p.device, p.noise, 1.0, 0.0, p.reading);
     const CalibrationContent &c = s.content;
     const bool hasCh2 = true; // every model's CH-2 word carries the modelled light
     const int reading = s.data.readingTenths;
@@ -157,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LevelCase{0, "dwdm", false, 0.012}, LevelCase{1, "dwdm", false, 0.006},
                       LevelCase{2, "notch", false, 0.012}, LevelCase{3, "thru", false, 0.012},
                       LevelCase{4, "dwdm", false, 0.006}, LevelCase{5, "notch", false, 0.006},
-                      LevelCase{0, "thru", true, 0.06}, LevelCase{1, "thru", true, 0.06}));
+                      LevelCase{0, "thru", true, 0.06}, LevelCase{1, "thru", true, 0.06},
+                      // A warmer detector head: the rows are interpolated further along.
+                      LevelCase{0, "dwdm", false, 0.012, 350},
+                      LevelCase{4, "thru", false, 0.006, 150}));
 
 struct SaturationCase {
     int model;
