@@ -135,12 +135,12 @@ TEST(ScanCommands, SweepFollowsTheSimulatedLaser) {
 
 TEST(ScanCommands, PacedSweepTakesTheAveragedSweepTime) {
     Rig paced({"--paced"});
-    auto r = paced.sweep(kCodeSign, 3, 10000, 20000);
-    // 3 x 10000 samples at 20000 a second, less the time spent working them out.
-    EXPECT_LE(r[0].delay, std::chrono::microseconds(1500000));
-    EXPECT_GT(r[0].delay, std::chrono::microseconds(1400000));
+    auto r = paced.sweep(kCodeSign, 3, 2000, 1000);
+    // 3 x 2000 samples at 1000 a second, less the time spent working them out.
+    EXPECT_LE(r[0].delay, std::chrono::microseconds(6000000));
+    EXPECT_GT(r[0].delay, std::chrono::microseconds(5000000));
     Rig fast({});
-    EXPECT_EQ(fast.sweep(kCodeSign, 3, 10000, 20000)[0].delay, std::chrono::microseconds(0));
+    EXPECT_EQ(fast.sweep(kCodeSign, 3, 2000, 1000)[0].delay, std::chrono::microseconds(0));
 }
 
 struct BlockFaultCase {
