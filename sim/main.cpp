@@ -143,6 +143,12 @@ int main(int argc, char **argv) {
     PtyPort modulePty;
     std::string fclkPath;
     bool removeFclk = false;
+    auto cleanUp = [&] {
+        modulePty.close();
+        std::error_code ec;
+        if (removeFclk && !fclkPath.empty())
+            std::filesystem::remove(fclkPath, ec);
+    };
     try {
         const std::string comDir = opts.get("com-dir", kmr::comDirectory());
         const int modulePort = checkedRange(opts, "module-port", 6, 1, 255);
@@ -210,15 +216,9 @@ int main(int argc, char **argv) {
 #endif
     } catch (const std::exception &e) {
         std::cerr << "kmrsim: " << e.what() << "\n";
-        modulePty.close();
-        if (removeFclk && !fclkPath.empty())
-            std::filesystem::remove(fclkPath);
+        cleanUp();
         return 1;
     }
-    modulePty.close();
-    if (removeFclk && !fclkPath.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(fclkPath, ec);
-    }
+    cleanUp();
     return 0;
 }
