@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 
 namespace scantest {
 namespace {
@@ -338,6 +339,52 @@ TEST_F(ScanSession, TwoModulesScanAtOnce) {
         EXPECT_TRUE(std::isfinite(values[2500]));
     }
     Lumavo_Release(other);
+}
+
+} // namespace
+} // namespace scantest
+
+namespace scantest {
+namespace {
+
+// A box that stays open until the test closes it: holds the worker that raised it.
+std::mutex g_heldMutex;
+std::condition_variable g_heldChanged;
+bool g_boxOpen = false;
+bool g_closeBox = false;
+
+void HoldBox(const char *title, const char *text, int icon) {
+    RecordBox(title, text, icon);
+    std::unique_lock lock(g_heldMutex);
+    g_boxOpen = true;
+    g_heldChanged.notify_all();
+    g_heldChanged.wait(lock, [] { return g_closeBox; });
+}
+
+TEST_F(ScanSession, ForgottenWorkerLeavesTheStatusAlone) {
+    const int handle = Connect({"--model", "0", "--fault", "trig4"}, 0);
+    Lumavo_Set_Message_Handler(HoldBox);
+    ASSERT_EQ(Lumavo_Start_Scan(handle, 1520, 1570, 100, 1, 1001, 0, 0), 1);
+    {
+        std::unique_lock lock(g_heldMutex);
+        ASSERT_TRUE(
+            g_heldChanged.wait_for(lock, std::chrono::seconds(10), [] { return g_boxOpen; }));
+    }
+    // The worker sits in the trigger box: the stop gives up on it after its grace time.
+    EXPECT_EQ(Lumavo_Stop_Scan(handle), -9);
+    {
+        std::lock_guard lock(g_heldMutex);
+        g_closeBox = true;
+    }
+    g_heldChanged.notify_all();
+    // Once closed the worker ends; the -27 of its job must not replace the stop's code.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Lumavo_Is_Scan_Done(handle), -9);
+
+    // The next job runs normally.
+    Lumavo_Set_Message_Handler(RecordBox);
+    EXPECT_EQ(KVR_Lumavo::Lumavo_CH_Scan(handle, 1520, 1570, 100, 1, 2, 0), 1);
+    EXPECT_EQ(WaitForScan(handle), -27) << "the module still answers every sweep with TRIG 4";
 }
 
 } // namespace
