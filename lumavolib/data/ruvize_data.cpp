@@ -23,18 +23,22 @@ void RUVize_Data::ResetChannel(int channel) {
     std::lock_guard<std::mutex> hold(lock_);
     switch (channel) {
     case kDataSign:
+        SignDone = 0;
         SignSampleCount = 0;
         SignMax = -65536.0f;
         break;
     case kDataRef:
+        // RefDone stays: a later single-channel clock scan still compensates with it.
         RefSampleCount = 0;
         RefMax = -65536.0f;
         break;
     case kDataTias:
+        TiasDone = 0;
         TiasSampleCount = 0;
         TiasMax = -65536.0f;
         break;
     case kDataClock:
+        ClockDone = 0;
         ClockSampleCount = 0;
         ClockMax = -65535.0f;
         break;

@@ -35,9 +35,9 @@ public:
 
     // --- Called while a scan runs ---
 
-    // Clears a data channel's running count and maximum before its blocks are requested
-    // (channel codes 0 SIGN, 1 REFC, 2 RULE, 3 TIAS; the clock's maximum and that of an
-    // unknown code start at -65535, the detectors' at -65536).
+    // Clears a data channel's running count, maximum and done flag before its blocks are
+    // requested (channel codes 0 SIGN, 1 REFC, 2 RULE, 3 TIAS; the clock's maximum and
+    // that of an unknown code start at -65535, the detectors' at -65536). RefDone stays.
     void ResetChannel(int channel);
     // One "SIGN"/"REFC"/"RULE"/"TIAS" reply (the whole message, length in bytes) for the
     // data channel code. 1: the channel has reached SampleCount; 0: more blocks expected.

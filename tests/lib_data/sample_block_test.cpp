@@ -251,12 +251,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClockCompensationTest,
                                            CompensationCase{"NoReferenceYet", false, 1, false}),
                          CaseName());
 
-TEST_F(DataTest, ReferenceDoneStaysSetForLaterScans) {
+TEST_F(DataTest, DoneFlagsClearWithTheChannelExceptTheReferences) {
     settings.SampleCount = 2;
     ASSERT_EQ(DeliverChannel(kDataRef, {5, 6}), 1);
+    ASSERT_EQ(DeliverChannel(kDataSign, {5, 6}), 1);
     data->ResetChannel(kDataRef);
+    data->ResetChannel(kDataSign);
     EXPECT_EQ(data->RefDone, 1);
+    EXPECT_EQ(data->SignDone, 0);
     EXPECT_EQ(data->RefSampleCount, 0);
+    EXPECT_EQ(data->SignMax, -65536.0f);
 }
 
 } // namespace
