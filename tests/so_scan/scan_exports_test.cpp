@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace scantest {
 namespace {
@@ -385,6 +388,44 @@ TEST_F(ScanSession, ForgottenWorkerLeavesTheStatusAlone) {
     Lumavo_Set_Message_Handler(RecordBox);
     EXPECT_EQ(KVR_Lumavo::Lumavo_CH_Scan(handle, 1520, 1570, 100, 1, 2, 0), 1);
     EXPECT_EQ(WaitForScan(handle), -27) << "the module still answers every sweep with TRIG 4";
+}
+
+} // namespace
+} // namespace scantest
+
+namespace scantest {
+namespace {
+
+struct SaturationCase {
+    const char *detector;
+    const char *model;
+    int channel;
+    int expected;
+};
+
+TEST_F(ScanSession, SaturatedDetectorEndsTheScanWithItsCode) {
+    const SaturationCase cases[] = {
+        {"ch1", "0", 0, -23},
+        {"ch3", "0", 0, -25},
+        {"ch2", "2", 1, -24},
+    };
+    for (const SaturationCase &c : cases) {
+        SCOPED_TRACE(c.detector);
+        sim.reset();
+        std::vector<std::string> args = {"--model", c.model, "--saturate", c.detector};
+        if (std::string(c.model) == "2")
+            args.insert(args.end(), {"--fclk-out", "/tmp/lumavo-scan-test-" +
+                                                       std::to_string(getpid()) + ".fclk"});
+        setenv("LUMAVO_FCLK_FILE",
+               ("/tmp/lumavo-scan-test-" + std::to_string(getpid()) + ".fclk").c_str(), 1);
+        const int handle = Connect(args, 0);
+        ASSERT_EQ(Lumavo_Start_Scan(handle, 1520, 1570, 100, 1, 1001, c.channel, 0), 1);
+        EXPECT_EQ(WaitForScan(handle), c.expected);
+        EXPECT_FALSE(Boxes().empty()) << "the saturation box is shown whatever ShowMessages says";
+        Lumavo_Release_All();
+    }
+    std::remove(("/tmp/lumavo-scan-test-" + std::to_string(getpid()) + ".fclk").c_str());
+    unsetenv("LUMAVO_FCLK_FILE");
 }
 
 } // namespace
