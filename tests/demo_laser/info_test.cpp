@@ -121,3 +121,23 @@ TEST(TlsTexts, StatusReportsInBothLanguages) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TlsTexts, TimeOutAndOutOfRangeTextsInBothLanguages) {
+    EXPECT_EQ(TlsTimeoutReport(1),
+              "     Response Timeout !!!!\r\n     Please check RS232 or USB cable"
+              "\r\n     Please check TLS power supply\r\n"
+              "     Then restart this program");
+    EXPECT_EQ(TlsTimeoutReport(2),
+              QStringLiteral("     系统超时 !!!!\r\n     请检查RS232或者USB电缆"
+                             "\r\n     请检查激光器是否上电\r\n"
+                             "     然后重新启动程序"));
+    EXPECT_EQ(WavelengthOutOfRangeText(1),
+              "Wavelength is Out-Of-Range !\r\n  Please set Wavelength again !");
+    EXPECT_EQ(WavelengthOutOfRangeText(2), QStringLiteral("波长超出范围 !\r\n  请重新设置波长 !"));
+    EXPECT_EQ(LaserStateText(1, 1), "1 = On");
+    EXPECT_EQ(LaserStateText(0, 2), QStringLiteral("0 = 关"));
+}
+
+} // namespace
