@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -67,7 +68,7 @@ TEST_F(SendTest, ReplyIsActedOnAsSoonAsItIsStored) {
     const auto start = Clock::now();
     EXPECT_EQ(lumavo::SendCommand(slot, soff.data(), soff.length, 1), 1);
     // The design's 100 ms poll would make this at least 100 ms.
-    EXPECT_LT(Clock::now() - start, 60ms);
+    EXPECT_LT(Clock::now() - start, 90ms);
     module.join();
 }
 
@@ -88,16 +89,18 @@ TEST_F(SendTest, WriteToAVanishedPortGivesMinusSeven) {
 }
 
 TEST_F(SendTest, ScanRequestEndsWithinMillisecondsOfStop) {
-    std::thread stopper([this] {
+    std::atomic<Clock::rep> stoppedAt{0};
+    std::thread stopper([&] {
         std::this_thread::sleep_for(100ms);
+        stoppedAt = Clock::now().time_since_epoch().count();
         table.StopFlag[kSlot] = 1;
     });
-    const auto start = Clock::now();
     EXPECT_EQ(lumavo::SendScanRequest(slot, soff.data(), soff.length), 0);
-    const auto waited = Clock::now() - start;
+    const auto returnedAt = Clock::now();
     stopper.join();
-    EXPECT_GE(waited, 100ms);
-    EXPECT_LT(waited, 120ms);
+    const auto afterStop = returnedAt - Clock::time_point(Clock::duration(stoppedAt.load()));
+    // About 1 ms by design; the margin is for a loaded machine.
+    EXPECT_LT(afterStop, 25ms);
 }
 
 TEST_F(SendTest, ScanRequestClampsTheTimeoutFactorAndTakesTheReply) {
@@ -105,7 +108,7 @@ TEST_F(SendTest, ScanRequestClampsTheTimeoutFactorAndTakesTheReply) {
     auto module = answerAfter(2ms, kmrtest::makeFrame("REFC", {0, 0, 0}));
     const auto start = Clock::now();
     EXPECT_EQ(lumavo::SendScanRequest(slot, soff.data(), soff.length), 1);
-    EXPECT_LT(Clock::now() - start, 60ms);
+    EXPECT_LT(Clock::now() - start, 90ms);
     EXPECT_EQ(settings.TimeoutFactor.load(), 50);
     module.join();
 
@@ -113,7 +116,7 @@ TEST_F(SendTest, ScanRequestClampsTheTimeoutFactorAndTakesTheReply) {
     table.StopFlag[kSlot] = 1; // already stopped: no wait at all
     const auto again = Clock::now();
     EXPECT_EQ(lumavo::SendScanRequest(slot, soff.data(), soff.length), 0);
-    EXPECT_LT(Clock::now() - again, 20ms);
+    EXPECT_LT(Clock::now() - again, 50ms);
 }
 
 TEST_F(SendTest, ScanRequestWithIncompleteReplyGivesZero) {

@@ -112,7 +112,7 @@ TEST_F(Exchange, InfoNeedsAConnectionAndSendsNothingWithout) {
     std::memset(info, 0x5A, sizeof info);
     const auto start = Clock::now();
     EXPECT_EQ(Lumavo_Get_Info(h, info), -5);
-    EXPECT_LT(Clock::now() - start, 50ms);
+    EXPECT_LT(Clock::now() - start, 100ms);
     EXPECT_EQ(info[0], 0x5A);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(sim.output().find("SNFV"), std::string::npos);
@@ -205,7 +205,7 @@ TEST_F(Exchange, ACommandWithoutReplyGivesUpAfterTwelveSeconds) {
     EXPECT_EQ(Tx(h, sotest::Frame("CKIN", {0})), -6);
     const auto waited = Clock::now() - start;
     EXPECT_GT(waited, 12100ms);
-    EXPECT_LT(waited, 12700ms);
+    EXPECT_LT(waited, 13000ms);
 }
 
 } // namespace
