@@ -105,6 +105,46 @@ TEST_P(Accuracy, DwdmEdgesAndLevelsMatchTheTruth) {
     EXPECT_LT(worstLevelDb, noise ? 0.05 : 0.02);
 }
 
+// What the clock is worth: the same edges read from an align-mode trace, which lies on
+// the nominal axis that assumes a sweep linear in wavelength.
+TEST_F(Accuracy, NominalAxisMissesTheEdgesByTheSweepsNonLinearity) {
+    sim = std::make_unique<kmrtest::SimProcess>(std::vector<std::string>{
+        "--no-laser", "--noise", "off", "--device", "dwdm", "--model", "0"});
+    Lumavo_Set_Message_Handler([](const char *, const char *, int) {});
+    Lumavo_Initialize_Lib(0);
+    const int handle = Lumavo_Initialize_Port(kModulePortIndex);
+    ASSERT_EQ(Lumavo_Initialize_Connection(handle), 1);
+    ASSERT_EQ(Lumavo_AlignMode_Scan(handle, 1520, 1570, 100, 0, 0), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while ((status = Lumavo_Is_Scan_Done(handle)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(status, 1);
+    std::vector<float> axis(20480), dbm(20480);
+    int count = 0;
+    ASSERT_EQ(Lumavo_Get_AlignMode_Data(handle, axis.data(), dbm.data(), &count, 0), 1);
+    axis.resize(size_t(count));
+    dbm.resize(size_t(count));
+    for (float &x : axis)
+        x /= 1000.0f;
+
+    double worstEdgePm = 0.0;
+    for (const Band &b : ReadTruth(sim->comDir() + "/kmrsim-truth.json")) {
+        // The trace is in dBm (no reference): take the band's own top as its level.
+        float top = -1000.0f;
+        for (size_t i = 0; i < axis.size(); ++i)
+            if (axis[i] > b.leftNm && axis[i] < b.rightNm)
+                top = std::max(top, dbm[i]);
+        const double left = Crossing(axis, dbm, top - 3.0, b.leftNm);
+        const double right = Crossing(axis, dbm, top - 3.0, b.rightNm);
+        worstEdgePm = std::max({worstEdgePm, std::fabs(left - b.leftNm) * 1000.0,
+                                std::fabs(right - b.rightNm) * 1000.0});
+    }
+    std::printf("nominal axis: worst edge %.1f pm\n", worstEdgePm);
+    EXPECT_GT(worstEdgePm, 1.0) << "the clock-based spectrum does better than this";
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Accuracy,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Range(0, 3),
                                             ::testing::Bool()),
