@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -65,9 +66,11 @@ protected:
         sim.reset();
     }
 
-    // Starts kmrsim (no simulated laser, noise off unless given) and connects to it.
+    // Starts kmrsim (no simulated laser; noise off unless the args set it) and connects to it.
     int Connect(std::vector<std::string> args, int showMessages = 0, bool connect = true) {
-        args.insert(args.begin(), {"--no-laser", "--noise", "off"});
+        if (std::find(args.begin(), args.end(), "--noise") == args.end())
+            args.insert(args.begin(), {"--noise", "off"});
+        args.insert(args.begin(), "--no-laser");
         sim = std::make_unique<kmrtest::SimProcess>(args);
         Lumavo_Initialize_Lib(showMessages);
         const int handle = Lumavo_Initialize_Port(kModulePortIndex);
