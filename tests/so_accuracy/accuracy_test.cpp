@@ -1,0 +1,279 @@
+// Measured insertion-loss spectra through the real liblumavo.so against kmrsim's physical
+// truth: every -3 dB edge and every top of the dwdm device's pass bands, for each clock kind
+// and model, noise off and on; and two modules scanning at once on two slots.
+#include "band_truth.h"
+#include "lumavo.h"
+#include "passband_edges.h"
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace accuracy {
+namespace {
+
+constexpr int kPortIndexA = 5; // COM6, kmrsim's default module port
+constexpr int kPortIndexB = 8; // COM9, the second module's
+
+// 11 nm around the eight bands (1550.68 .. 1556.80 nm) at 10 nm/s: about 1.2 pm between
+// samples on every model, output on a 1 pm grid.
+struct Sweep {
+    int startNm = 1548;
+    int stopNm = 1559;
+    int speed = 10;
+    int points = 11001;
+};
+
+std::mutex g_boxMutex;
+std::vector<std::string> g_boxes;
+
+void RecordBox(const char *title, const char *text, int /*icon*/) {
+    std::lock_guard lock(g_boxMutex);
+    g_boxes.push_back(std::string(title) + ": " + text);
+}
+
+std::vector<std::string> Boxes() {
+    std::lock_guard lock(g_boxMutex);
+    return g_boxes;
+}
+
+std::vector<std::string> SimArgs(int model, int clockKind, bool noise, const Sweep &sweep) {
+    return {"--no-laser",
+            "--device",
+            "dwdm",
+            "--noise",
+            noise ? "on" : "off",
+            "--model",
+            std::to_string(model),
+            "--clock-kind",
+            std::to_string(clockKind),
+            "--sweep-start",
+            std::to_string(sweep.startNm),
+            "--sweep-stop",
+            std::to_string(sweep.stopNm),
+            "--sweep-speed",
+            std::to_string(sweep.speed)};
+}
+
+// Models 2..5 read their clock from the .fclk file kmrsim names in its ready line.
+void UseFclkOf(const kmrtest::SimProcess &sim) {
+    const std::string &ready = sim.readyLine();
+    const auto at = ready.find(" fclk ");
+    if (at == std::string::npos)
+        unsetenv("LUMAVO_FCLK_FILE");
+    else
+        setenv("LUMAVO_FCLK_FILE", ready.substr(at + 6).c_str(), 1);
+}
+
+std::vector<BandTruth> TruthOf(const kmrtest::SimProcess &sim) {
+    return ReadBandTruth(sim.comDir() + "/kmrsim-truth.json");
+}
+
+int WaitForScan(int handle, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while ((status = Lumavo_Is_Scan_Done(handle)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return status;
+}
+
+struct Spectrum {
+    std::vector<double> nm;
+    std::vector<double> db;
+};
+
+// The spectrum as the operator program takes it: wavelengths delivered in pm, values in dB
+// relative to the laser (the library divides by the reference detector), used as they are.
+Spectrum FetchSpectrum(int handle, int points, int channelSel) {
+    std::vector<float> wl(static_cast<size_t>(points), NAN), values(wl.size(), NAN);
+    EXPECT_EQ(Lumavo_Get_ScanData(handle, wl.data(), values.data(), points, channelSel), 1);
+    Spectrum s;
+    for (size_t i = 0; i < wl.size(); ++i) {
+        s.nm.push_back(wl[i] / 1000.0);
+        s.db.push_back(values[i]);
+    }
+    return s;
+}
+
+struct WorstErrors {
+    double edgePm = 0.0;
+    double levelDb = 0.0;
+};
+
+// Holds every band against its truth; returns the worst deviations seen.
+WorstErrors CompareWithTruth(const Spectrum &s, const std::vector<BandTruth> &truth,
+                             double edgeTolPm, double levelTolDb) {
+    WorstErrors worst;
+    EXPECT_EQ(truth.size(), 8u) << "the dwdm truth lists eight bands";
+    EXPECT_TRUE(std::is_sorted(s.nm.begin(), s.nm.end()));
+    const auto windows = BandWindows(truth);
+    for (size_t b = 0; b < truth.size(); ++b) {
+        SCOPED_TRACE("band at " + std::to_string(truth[b].centreNm) + " nm");
+        const MeasuredBand m = MeasurePassBand(s.nm, s.db, windows[b].first, windows[b].second);
+        EXPECT_TRUE(m.found);
+        if (!m.found) {
+            worst.edgePm = worst.levelDb = INFINITY;
+            continue;
+        }
+        const double leftPm = (m.leftNm - truth[b].leftNm) * 1000.0;
+        const double rightPm = (m.rightNm - truth[b].rightNm) * 1000.0;
+        const double levelDb = m.levelDb - truth[b].levelDb;
+        EXPECT_LE(std::fabs(leftPm), edgeTolPm) << "left edge " << m.leftNm;
+        EXPECT_LE(std::fabs(rightPm), edgeTolPm) << "right edge " << m.rightNm;
+        EXPECT_LE(std::fabs(levelDb), levelTolDb) << "top " << m.levelDb;
+        worst.edgePm = std::max({worst.edgePm, std::fabs(leftPm), std::fabs(rightPm)});
+        worst.levelDb = std::max(worst.levelDb, std::fabs(levelDb));
+    }
+    return worst;
+}
+
+void Report(const std::string &name, const WorstErrors &w) {
+    std::printf("[accuracy] %s: worst edge %.3f pm, worst top %.4f dB\n", name.c_str(), w.edgePm,
+                w.levelDb);
+    ::testing::Test::RecordProperty("worstEdgePm", std::to_string(w.edgePm));
+    ::testing::Test::RecordProperty("worstTopDb", std::to_string(w.levelDb));
+}
+
+class Accuracy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            std::lock_guard lock(g_boxMutex);
+            g_boxes.clear();
+        }
+        Lumavo_Set_Message_Handler(RecordBox);
+        Lumavo_Initialize_Lib(0);
+    }
+    void TearDown() override {
+        Lumavo_Stop_All();
+        Lumavo_Release_All();
+        Lumavo_Set_Message_Handler(nullptr);
+        unsetenv("LUMAVO_FCLK_FILE");
+    }
+
+    // Opens and connects; the boxes of the connection (the external-clock prompt of models
+    // 2..5) are dropped, so that only the scan's count.
+    static int Open(int portIndex) {
+        const int handle = Lumavo_Initialize_Port(portIndex);
+        EXPECT_GE(handle, 1001);
+        EXPECT_EQ(Lumavo_Initialize_Connection(handle), 1);
+        std::lock_guard lock(g_boxMutex);
+        g_boxes.clear();
+        return handle;
+    }
+};
+
+struct AccuracyCase {
+    const char *name;
+    int model;
+    int clockKind;
+    int channel; // 0 CH-1, 1 CH-2 (two-channel models)
+    bool noise;
+    double edgeTolPm;
+    double levelTolDb;
+};
+
+class DwdmAccuracy : public Accuracy, public ::testing::WithParamInterface<AccuracyCase> {};
+
+TEST_P(DwdmAccuracy, EdgesAndTopsMatchTheTruth) {
+    const AccuracyCase &c = GetParam();
+    const Sweep sweep;
+    kmrtest::SimProcess sim(SimArgs(c.model, c.clockKind, c.noise, sweep));
+    UseFclkOf(sim);
+    const int handle = Open(kPortIndexA);
+    ASSERT_EQ(Lumavo_Start_Scan(handle, sweep.startNm, sweep.stopNm, sweep.speed, 1, sweep.points,
+                                c.channel, 0),
+              1);
+    ASSERT_EQ(WaitForScan(handle), 1);
+    const Spectrum s = FetchSpectrum(handle, sweep.points, c.channel);
+    ASSERT_EQ(s.nm.size(), static_cast<size_t>(sweep.points));
+    EXPECT_NEAR(s.nm.front(), sweep.startNm, 1e-6);
+    EXPECT_NEAR(s.nm.back(), sweep.stopNm, 1e-3);
+
+    Report(c.name, CompareWithTruth(s, TruthOf(sim), c.edgeTolPm, c.levelTolDb));
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
+
+constexpr double kQuietEdgePm = 1.0, kQuietTopDb = 0.02;
+constexpr double kNoisyEdgePm = 3.0, kNoisyTopDb = 0.05;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DwdmAccuracy,
+    ::testing::Values(AccuracyCase{"Model0Kind0", 0, 0, 0, false, kQuietEdgePm, kQuietTopDb},
+                      AccuracyCase{"Model0Kind1", 0, 1, 0, false, kQuietEdgePm, kQuietTopDb},
+                      AccuracyCase{"Model0Kind2", 0, 2, 0, false, kQuietEdgePm, kQuietTopDb},
+                      AccuracyCase{"Model1Kind0", 1, 0, 0, false, kQuietEdgePm, kQuietTopDb},
+                      AccuracyCase{"Model1Kind1", 1, 1, 0, false, kQuietEdgePm, kQuietTopDb},
+                      AccuracyCase{"Model1Kind2", 1, 2, 0, false, kQuietEdgePm, kQuietTopDb},
+                      AccuracyCase{"Model2Kind0Ch1", 2, 0, 0, false, kQuietEdgePm, kQuietTopDb},
+                      AccuracyCase{"Model2Kind0Ch2", 2, 0, 1, false, kQuietEdgePm, kQuietTopDb},
+                      AccuracyCase{"Model0Kind0Noisy", 0, 0, 0, true, kNoisyEdgePm, kNoisyTopDb},
+                      AccuracyCase{"Model0Kind1Noisy", 0, 1, 0, true, kNoisyEdgePm, kNoisyTopDb},
+                      AccuracyCase{"Model0Kind2Noisy", 0, 2, 0, true, kNoisyEdgePm, kNoisyTopDb},
+                      AccuracyCase{"Model1Kind0Noisy", 1, 0, 0, true, kNoisyEdgePm, kNoisyTopDb},
+                      AccuracyCase{"Model1Kind1Noisy", 1, 1, 0, true, kNoisyEdgePm, kNoisyTopDb},
+                      AccuracyCase{"Model1Kind2Noisy", 1, 2, 0, true, kNoisyEdgePm, kNoisyTopDb}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Two simulators, each in its own COM folder, joined in one folder as COM6 and COM9: two
+// slots, two links, two workers at once. Paced, so the two sweeps really overlap in time.
+TEST_F(Accuracy, TwoModulesScanningAtOnceBothMatchTheirTruth) {
+    const Sweep sweepA;
+    Sweep sweepB;
+    sweepB.startNm = 1549;
+    sweepB.stopNm = 1558;
+    sweepB.points = 9001;
+    auto argsA = SimArgs(0, 1, false, sweepA);
+    auto argsB = SimArgs(1, 2, false, sweepB);
+    argsA.push_back("--paced");
+    argsB.insert(argsB.end(), {"--paced", "--module-port", std::to_string(kPortIndexB + 1)});
+    kmrtest::SimProcess simA(argsA);
+    kmrtest::SimProcess simB(argsB);
+    kmrtest::TempComDir joined;
+    for (const auto &[sim, port] : {std::pair{&simA, kPortIndexA}, std::pair{&simB, kPortIndexB}}) {
+        const std::string name = "/COM" + std::to_string(port + 1);
+        std::filesystem::create_symlink(std::filesystem::read_symlink(sim->comDir() + name),
+                                        joined.path() + name);
+    }
+    unsetenv("LUMAVO_FCLK_FILE");
+    const int handleA = Open(kPortIndexA);
+    const int handleB = Open(kPortIndexB);
+    ASSERT_NE(handleA, handleB);
+
+    ASSERT_EQ(Lumavo_Start_Scan(handleA, sweepA.startNm, sweepA.stopNm, sweepA.speed, 1,
+                                sweepA.points, 0, 0),
+              1);
+    ASSERT_EQ(Lumavo_Start_Scan(handleB, sweepB.startNm, sweepB.stopNm, sweepB.speed, 1,
+                                sweepB.points, 0, 0),
+              1);
+    // A paced sweep lasts about a second before its first block: both are still running.
+    EXPECT_EQ(Lumavo_Is_Scan_Done(handleA), 0);
+    EXPECT_EQ(Lumavo_Is_Scan_Done(handleB), 0);
+    ASSERT_EQ(WaitForScan(handleA), 1);
+    ASSERT_EQ(WaitForScan(handleB), 1);
+
+    const Spectrum a = FetchSpectrum(handleA, sweepA.points, 0);
+    const Spectrum b = FetchSpectrum(handleB, sweepB.points, 0);
+    EXPECT_NEAR(a.nm.back(), sweepA.stopNm, 1e-3);
+    EXPECT_NEAR(b.nm.back(), sweepB.stopNm, 1e-3);
+    Report("module A (model 0, kind 1)",
+           CompareWithTruth(a, TruthOf(simA), kQuietEdgePm, kQuietTopDb));
+    Report("module B (model 1, kind 2)",
+           CompareWithTruth(b, TruthOf(simB), kQuietEdgePm, kQuietTopDb));
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
+
+} // namespace
+} // namespace accuracy
