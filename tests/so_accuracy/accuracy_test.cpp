@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -184,6 +185,10 @@ struct AccuracyCase {
     double edgeTolPm;
     double levelTolDb;
 };
+
+void PrintTo(const AccuracyCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class DwdmAccuracy : public Accuracy, public ::testing::WithParamInterface<AccuracyCase> {};
 
