@@ -40,7 +40,8 @@ public:
     // that of an unknown code start at -65535, the detectors' at -65536). RefDone stays.
     void ResetChannel(int channel);
     // One "SIGN"/"REFC"/"RULE"/"TIAS" reply (the whole message, length in bytes) for the
-    // data channel code. 1: the channel has reached SampleCount; 0: more blocks expected.
+    // data channel code. 1: the channel has reached SampleCount; 0: more blocks expected
+    // (or a malformed block, which also sets StopFlag and LastError -11).
     int DecodeSampleBlock(const uint8_t *message, int length, int channel);
     // Nominal linear wavelength of each sample (start/stop in nm).
     void BuildSampleAxis(int count, float startWL, float stopWL);
@@ -55,7 +56,8 @@ public:
     // End of a single-channel scan in raw mode (the caller checks RawMode): the scanned
     // channel's samples become dBm in place.
     void ConvertSingleChannel();
-    // One "DLOG" reply with a non-zero count. Result 1.
+    // One "DLOG" reply with a non-zero count. Result 1; -11 (nothing changed) when the
+    // reply is too short for the values its count announces.
     int DecodeLogBlock(const uint8_t *message, int length);
 
     // --- Copies for the getters (the caller has checked the handle and ScanStatus) ---
@@ -72,7 +74,7 @@ public:
     // The power meter's value: the first logged value, dBm.
     float FirstLoggedValue();
 
-    // Record fields, in the order of the original record.
+    // Record fields, in the order of the record.
     float SignSamples[kSampleCapacity] = {};  // CH-1; dBm after raw mode or logging
     float RefSamples[kSampleCapacity] = {};   // CH-3
     float TiasSamples[kSampleCapacity] = {};  // CH-2
