@@ -34,6 +34,8 @@ struct Sweep {
     int stopNm = 1559;
     int speed = 10;
     int points = 11001;
+    int averageCount = 1;
+    int stepMode = 0; // non-zero: the fixed-step frame (speed from its table)
 };
 
 std::mutex g_boxMutex;
@@ -184,6 +186,7 @@ struct AccuracyCase {
     bool noise;
     double edgeTolPm;
     double levelTolDb;
+    Sweep sweep = {};
 };
 
 void PrintTo(const AccuracyCase &c, std::ostream *os) {
@@ -194,12 +197,12 @@ class DwdmAccuracy : public Accuracy, public ::testing::WithParamInterface<Accur
 
 TEST_P(DwdmAccuracy, EdgesAndTopsMatchTheTruth) {
     const AccuracyCase &c = GetParam();
-    const Sweep sweep;
+    const Sweep &sweep = c.sweep;
     kmrtest::SimProcess sim(SimArgs(c.model, c.clockKind, c.noise, sweep));
     UseFclkOf(sim);
     const int handle = Open(kPortIndexA);
-    ASSERT_EQ(Lumavo_Start_Scan(handle, sweep.startNm, sweep.stopNm, sweep.speed, 1, sweep.points,
-                                c.channel, 0),
+    ASSERT_EQ(Lumavo_Start_Scan(handle, sweep.startNm, sweep.stopNm, sweep.speed,
+                                sweep.averageCount, sweep.points, c.channel, sweep.stepMode),
               1);
     ASSERT_EQ(WaitForScan(handle), 1);
     const Spectrum s = FetchSpectrum(handle, sweep.points, c.channel);
@@ -229,7 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
                       AccuracyCase{"Model0Kind2Noisy", 0, 2, 0, true, kNoisyEdgePm, kNoisyTopDb},
                       AccuracyCase{"Model1Kind0Noisy", 1, 0, 0, true, kNoisyEdgePm, kNoisyTopDb},
                       AccuracyCase{"Model1Kind1Noisy", 1, 1, 0, true, kNoisyEdgePm, kNoisyTopDb},
-                      AccuracyCase{"Model1Kind2Noisy", 1, 2, 0, true, kNoisyEdgePm, kNoisyTopDb}),
+                      AccuracyCase{"Model1Kind2Noisy", 1, 2, 0, true, kNoisyEdgePm, kNoisyTopDb},
+                      // 4 pm per sample at 50 nm/s: the fixed-step frame and its axis.
+                      AccuracyCase{"Model0Kind1FixedStep", 0, 1, 0, false, kQuietEdgePm,
+                                   kQuietTopDb, Sweep{1548, 1559, 50, 11001, 1, 1}},
+                      AccuracyCase{"Model1Kind2FixedStep", 1, 2, 0, false, kQuietEdgePm,
+                                   kQuietTopDb, Sweep{1548, 1559, 100, 11001, 1, 1}},
+                      AccuracyCase{"Model1Kind0Averaged8Noisy", 1, 0, 0, true, kNoisyEdgePm,
+                                   kNoisyTopDb, Sweep{1548, 1559, 10, 11001, 8, 0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Two simulators, each in its own COM folder, joined in one folder as COM6 and COM9: two
