@@ -11,6 +11,7 @@ BUILD_DIR="$BUILD_DIR" scripts/build.sh
 
 comdir=$(mktemp -d /tmp/kmrdemo-com.XXXXXX)
 simlog="$comdir.log"
+: >"$simlog" # exists before the first look at it, whenever kmrsim gets to open it
 # kmrscan drives no laser: the module sees light and sweeps as these options say, the same
 # sweep kmrscan asks the library for.
 sweep=(1545 1560 15 15001)
