@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -243,50 +244,86 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Two simulators, each in its own COM folder, joined in one folder as COM6 and COM9: two
-// slots, two links, two workers at once. Paced, so the two sweeps really overlap in time.
-TEST_F(Accuracy, TwoModulesScanningAtOnceBothMatchTheirTruth) {
-    const Sweep sweepA;
-    Sweep sweepB;
-    sweepB.startNm = 1549;
-    sweepB.stopNm = 1558;
-    sweepB.points = 9001;
-    auto argsA = SimArgs(0, 1, false, sweepA);
-    auto argsB = SimArgs(1, 2, false, sweepB);
-    argsA.push_back("--paced");
-    argsB.insert(argsB.end(), {"--paced", "--module-port", std::to_string(kPortIndexB + 1)});
-    kmrtest::SimProcess simA(argsA);
-    kmrtest::SimProcess simB(argsB);
-    kmrtest::TempComDir joined;
-    for (const auto &[sim, port] : {std::pair{&simA, kPortIndexA}, std::pair{&simB, kPortIndexB}}) {
-        const std::string name = "/COM" + std::to_string(port + 1);
-        std::filesystem::create_symlink(std::filesystem::read_symlink(sim->comDir() + name),
-                                        joined.path() + name);
+// slots, two links, two workers. Paced, so that two sweeps started together overlap.
+class TwoModules : public Accuracy {
+protected:
+    void SetUp() override {
+        Accuracy::SetUp();
+        sweepB.startNm = 1549;
+        sweepB.stopNm = 1558;
+        sweepB.points = 9001;
+        auto argsA = SimArgs(0, 1, false, sweepA);
+        auto argsB = SimArgs(1, 2, false, sweepB);
+        argsA.push_back("--paced");
+        argsB.insert(argsB.end(), {"--paced", "--module-port", std::to_string(kPortIndexB + 1)});
+        simA = std::make_unique<kmrtest::SimProcess>(argsA);
+        simB = std::make_unique<kmrtest::SimProcess>(argsB);
+        joined = std::make_unique<kmrtest::TempComDir>();
+        for (const auto &[sim, port] :
+             {std::pair{simA.get(), kPortIndexA}, std::pair{simB.get(), kPortIndexB}}) {
+            const std::string name = "/COM" + std::to_string(port + 1);
+            std::filesystem::create_symlink(std::filesystem::read_symlink(sim->comDir() + name),
+                                            joined->path() + name);
+        }
+        handleA = Open(kPortIndexA);
+        handleB = Open(kPortIndexB);
+        ASSERT_NE(handleA, handleB);
     }
-    unsetenv("LUMAVO_FCLK_FILE");
-    const int handleA = Open(kPortIndexA);
-    const int handleB = Open(kPortIndexB);
-    ASSERT_NE(handleA, handleB);
+    void TearDown() override {
+        Accuracy::TearDown();
+        joined.reset();
+        simB.reset();
+        simA.reset();
+    }
 
-    ASSERT_EQ(Lumavo_Start_Scan(handleA, sweepA.startNm, sweepA.stopNm, sweepA.speed, 1,
-                                sweepA.points, 0, 0),
-              1);
-    ASSERT_EQ(Lumavo_Start_Scan(handleB, sweepB.startNm, sweepB.stopNm, sweepB.speed, 1,
-                                sweepB.points, 0, 0),
-              1);
-    // A paced sweep lasts about a second before its first block: both are still running.
-    EXPECT_EQ(Lumavo_Is_Scan_Done(handleA), 0);
-    EXPECT_EQ(Lumavo_Is_Scan_Done(handleB), 0);
+    void StartBoth() {
+        ASSERT_EQ(Lumavo_Start_Scan(handleA, sweepA.startNm, sweepA.stopNm, sweepA.speed, 1,
+                                    sweepA.points, 0, 0),
+                  1);
+        ASSERT_EQ(Lumavo_Start_Scan(handleB, sweepB.startNm, sweepB.stopNm, sweepB.speed, 1,
+                                    sweepB.points, 0, 0),
+                  1);
+        // A paced sweep lasts about a second before its first block: both still run.
+        EXPECT_EQ(Lumavo_Is_Scan_Done(handleA), 0);
+        EXPECT_EQ(Lumavo_Is_Scan_Done(handleB), 0);
+    }
+
+    void ExpectBMatchesItsTruth() {
+        const Spectrum b = FetchSpectrum(handleB, sweepB.points, 0);
+        EXPECT_NEAR(b.nm.front(), sweepB.startNm, 1e-6);
+        EXPECT_NEAR(b.nm.back(), sweepB.stopNm, 1e-3);
+        Report("module B (model 1, kind 2)",
+               CompareWithTruth(b, TruthOf(*simB), kQuietEdgePm, kQuietTopDb));
+    }
+
+    Sweep sweepA, sweepB;
+    std::unique_ptr<kmrtest::SimProcess> simA, simB;
+    std::unique_ptr<kmrtest::TempComDir> joined;
+    int handleA = -1, handleB = -1;
+};
+
+TEST_F(TwoModules, ScanningAtOnceBothMatchTheirTruth) {
+    StartBoth();
     ASSERT_EQ(WaitForScan(handleA), 1);
     ASSERT_EQ(WaitForScan(handleB), 1);
 
     const Spectrum a = FetchSpectrum(handleA, sweepA.points, 0);
-    const Spectrum b = FetchSpectrum(handleB, sweepB.points, 0);
+    EXPECT_NEAR(a.nm.front(), sweepA.startNm, 1e-6);
     EXPECT_NEAR(a.nm.back(), sweepA.stopNm, 1e-3);
-    EXPECT_NEAR(b.nm.back(), sweepB.stopNm, 1e-3);
     Report("module A (model 0, kind 1)",
-           CompareWithTruth(a, TruthOf(simA), kQuietEdgePm, kQuietTopDb));
-    Report("module B (model 1, kind 2)",
-           CompareWithTruth(b, TruthOf(simB), kQuietEdgePm, kQuietTopDb));
+           CompareWithTruth(a, TruthOf(*simA), kQuietEdgePm, kQuietTopDb));
+    ExpectBMatchesItsTruth();
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
+
+// A stop belongs to its slot: the other module's scan runs on to a true spectrum.
+TEST_F(TwoModules, StoppingOneLeavesTheOtherScanning) {
+    StartBoth();
+    EXPECT_EQ(Lumavo_Stop_Scan(handleA), -9);
+    EXPECT_EQ(Lumavo_Is_Scan_Done(handleA), -9);
+    ASSERT_EQ(WaitForScan(handleB), 1);
+    EXPECT_EQ(Lumavo_Is_Scan_Done(handleA), -9);
+    ExpectBMatchesItsTruth();
     EXPECT_TRUE(Boxes().empty()) << Boxes().front();
 }
 
