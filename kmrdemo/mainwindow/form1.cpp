@@ -2,6 +2,7 @@
 
 #include "mainwindow/library_dialogs.h"
 #include "mainwindow/widget_state.h"
+#include "results/form2.h"
 #include "ui/win_color.h"
 
 #include <QCheckBox>
@@ -30,9 +31,30 @@ Form1::Form1(LumavoLibrary &library, QWidget *parent)
     Form1Controls &c = ctx_.c;
     connect(c.LanguageButton, &QPushButton::clicked, this, [this] { ctx_.language.run(); });
     connect(c.CloseExit, &QPushButton::clicked, this, [this] { closeExit(); });
+    ctx_.language.setResultsCaptions([this](int languageMode) {
+        results().applyLanguage(languageMode, ctx_.c.Text[8]->text());
+    });
+}
+
+Form2 &Form1::results() {
+    if (!results_) {
+        Form2Hooks hooks;
+        hooks.repeatStop = [this] { return int(ctx_.state.RepeatStop); };
+        hooks.releaseRepeat = [this] { ctx_.c.RepeatMeasure->setChecked(false); };
+        hooks.spectrumMode = [this] {
+            return ctx_.c.CheckAlignMode->isChecked() ? SpectrumMode::LaserPower
+                                                      : SpectrumMode::DeviceLoss;
+        };
+        hooks.text8 = [this] { return ctx_.c.Text[8]->text(); };
+        hooks.languageMode = [this] { return int(ctx_.laser.LanguageMode); };
+        hooks.channelIndex = [this] { return int(ctx_.state.ChannelIndex); };
+        results_ = new Form2(std::move(hooks));
+    }
+    return *results_;
 }
 
 Form1::~Form1() {
+    delete results_.data();
     ctx_.library.setReporter({});
 }
 
@@ -78,6 +100,8 @@ void Form1::runExitStep() {
 
 void Form1::closeExit() {
     runExitStep();
+    if (results_)
+        results_->close();
     close();
     QCoreApplication::quit();
 }

@@ -10,8 +10,11 @@
 #include "mainwindow/mode_controls.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 namespace kmrdemo {
+
+class Form2;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -25,6 +28,8 @@ public:
     void closeExit();
 
     Form1Context &context() { return ctx_; }
+    // The results window, created (not shown) when first needed.
+    Form2 &results();
     TlsLink &laserLink() { return link_; }
 
 protected:
@@ -39,6 +44,8 @@ private:
     AnalyzerControls analyzer_;
     LaserControls laserControls_;
     ModeControls modes_;
+    // Form2 may delete itself when closed; the pointer then turns null.
+    QPointer<Form2> results_;
     bool exitDone_ = false;
 };
 

@@ -34,6 +34,7 @@ QLabel[heading="true"] {
     color: #13315c; border: none; border-bottom: 2px solid #8da9c4; padding-bottom: 3px;
 }
 QLabel[unit="true"] { color: #52606d; }
+QCheckBox#CheckTLS { font-weight: bold; }
 QTextEdit#DisplayInfo { background: #fbfcfd; border: 1px solid #c5cdd8; border-radius: 4px; }
 )";
 
@@ -228,6 +229,7 @@ QFrame *buildHeader(QWidget *w, Form1Controls &c) {
     c.TitleLabel = named<QLabel>(header, "TitleLabel");
     c.RevisionLabel = named<QLabel>(header, "RevisionLabel");
     c.RevisionLabel->setText(QStringLiteral("KMR Operation Program Revision 3.0C"));
+    c.RevisionLabel->setFont(QFont(QStringLiteral("Arial"), 10));
     c.LanguageButton = toggle(header, "LanguageButton");
     c.CloseExit = named<QPushButton>(header, "CloseExit");
     for (QPushButton *b : {c.LanguageButton, c.CloseExit})
@@ -301,6 +303,14 @@ QWidget *buildForm1Controls(QMainWindow *window, Form1Controls &c) {
     page->setSpacing(12);
     page->addWidget(buildHeader(central, c));
     page->addLayout(body, 1);
+
+    // Controls without a caption of their own (lists, fields, units, messages) match the
+    // captions; style-sheet rules keep a parent's font from reaching them, so set each.
+    QFont base(QStringLiteral("Arial"));
+    base.setPointSize(12);
+    for (QWidget *w : central->findChildren<QWidget *>())
+        if (w != c.RevisionLabel)
+            w->setFont(base);
 
     window->setCentralWidget(central);
     return central;

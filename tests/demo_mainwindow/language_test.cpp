@@ -2,6 +2,7 @@
 #include "window_fixture.h"
 
 #include "mainwindow/captions.h"
+#include "results/form2.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>
@@ -45,6 +46,19 @@ TEST_F(WindowTest, LanguageToggleSwitchesEveryCaptionBothWays) {
     EXPECT_EQ(ctx().laser.LanguageMode, 1);
     expectCaptions(form.get(), false);
     EXPECT_EQ(c().TextLabel[7]->text(), "Data Length (<=20001)");
+}
+
+TEST_F(WindowTest, LanguageStepAlsoCaptionsTheResultsWindowWithoutShowingIt) {
+    startWithoutDevices();
+    kmrdemo::Form2 &results = form->results();
+    EXPECT_FALSE(results.isVisible());
+    EXPECT_EQ(captionOf(&results, "ZoomPlot"), "Zoom In");
+    EXPECT_EQ(captionOf(&results, "ResultLabel"), "Analysis results at -3.0 dB down");
+    c().Text[8]->setText("-10.0");
+    click(c().LanguageButton);
+    EXPECT_EQ(captionOf(&results, "ZoomPlot"), QString::fromUtf8("放大显示"));
+    EXPECT_EQ(captionOf(&results, "ResultLabel"), QString::fromUtf8("在 -10.0 dB Down 的分析结果"));
+    EXPECT_FALSE(results.isVisible());
 }
 
 TEST_F(WindowTest, MessagesFollowTheLanguageButStayAsWritten) {
