@@ -99,17 +99,16 @@ void Form1::runExitStep() {
 }
 
 void Form1::closeExit() {
-    runExitStep();
-    if (results_)
-        results_->close();
     close();
-    QCoreApplication::quit();
 }
 
 void Form1::closeEvent(QCloseEvent *event) {
-    // Closing by the window frame ends the run the same way as CloseExit.
+    // However the window is closed (CloseExit or its frame), the run ends the same way.
     runExitStep();
+    if (results_)
+        results_->close();
     event->accept();
+    QCoreApplication::quit();
 }
 
 } // namespace kmrdemo
