@@ -222,3 +222,18 @@ TEST_F(WindowTest, ModeBoxesReadTheChannel) {
 
 } // namespace
 } // namespace kmrtest
+
+namespace kmrtest {
+namespace {
+
+TEST_F(WindowTest, ALaserWithSweepSetting1GetsSpeed120AndTheFieldStaysEditable) {
+    startWithSim({"--sweep-setting", "1"});
+    click(c().SetTLSComPort);
+    click(c().TLSOnOff);
+    EXPECT_EQ(ctx().laser.SweepSettingCode, 1);
+    EXPECT_EQ(c().Text[3]->text(), "120");
+    EXPECT_TRUE(c().Text[3]->isEnabled());
+}
+
+} // namespace
+} // namespace kmrtest
