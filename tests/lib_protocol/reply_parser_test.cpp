@@ -1,4 +1,5 @@
 #include "protocol/reply_parser.h"
+#include "raw_port.h"
 #include "slots/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+using kmrtest::ModuleFrame;
 
 // Records what the parser hands on; answers with set results.
 struct RecordingHandlers final : lumavo::ReplyHandlers {
@@ -39,26 +42,6 @@ void RecordBox(const char *title, const char *text, int icon) {
     g_boxes.push_back(std::string(title) + "|" + text + "|" + std::to_string(icon));
 }
 
-std::vector<uint8_t> Frame(const char *word, const std::vector<uint16_t> &words) {
-    std::vector<uint8_t> f;
-    f.reserve(11 + 2 * words.size());
-    f.push_back(0xAA);
-    for (int i = 0; i < 4; ++i)
-        f.push_back(static_cast<uint8_t>(word[i]));
-    f.push_back(static_cast<uint8_t>(words.size() >> 8));
-    f.push_back(static_cast<uint8_t>(words.size()));
-    for (uint16_t w : words) {
-        f.push_back(static_cast<uint8_t>(w >> 8));
-        f.push_back(static_cast<uint8_t>(w));
-    }
-    unsigned sum = 0;
-    for (size_t i = 1; i < f.size(); ++i)
-        sum += f[i];
-    f.push_back(static_cast<uint8_t>(sum >> 8));
-    f.push_back(static_cast<uint8_t>(sum));
-    return f;
-}
-
 class ParseTest : public ::testing::Test {
 protected:
     static constexpr int kSlot = 3;
@@ -77,7 +60,7 @@ protected:
 };
 
 TEST_F(ParseTest, BadChecksumStopsTheJob) {
-    auto m = Frame("SIGN", {0, 10, 1, 500});
+    auto m = ModuleFrame("SIGN", {0, 10, 1, 500});
     m.back() += 1;
     EXPECT_EQ(Parse(m), 0);
     EXPECT_EQ(table.StopFlag[kSlot].load(), 1);
@@ -86,12 +69,12 @@ TEST_F(ParseTest, BadChecksumStopsTheJob) {
 }
 
 TEST_F(ParseTest, UnknownWordIsAnErrorButDoesNotStop) {
-    EXPECT_EQ(Parse(Frame("XYZW", {0, 1})), 0);
+    EXPECT_EQ(Parse(ModuleFrame("XYZW", {0, 1})), 0);
     EXPECT_EQ(table.LastError[kSlot].load(), -11);
     EXPECT_EQ(table.StopFlag[kSlot].load(), 0);
     // "TRIG" is known only as an error report: with status 0 it is just unknown.
     table.LastError[kSlot] = 0;
-    EXPECT_EQ(Parse(Frame("TRIG", {0})), 0);
+    EXPECT_EQ(Parse(ModuleFrame("TRIG", {0})), 0);
     EXPECT_EQ(table.LastError[kSlot].load(), -11);
     EXPECT_EQ(table.StopFlag[kSlot].load(), 0);
     EXPECT_TRUE(g_boxes.empty());
@@ -107,7 +90,7 @@ class TrigTest : public ParseTest, public ::testing::WithParamInterface<TrigCase
 
 TEST_P(TrigTest, ErrorReportSetsCodeAndBox) {
     const TrigCase &c = GetParam();
-    EXPECT_EQ(Parse(Frame("TRIG", {c.status})), 0);
+    EXPECT_EQ(Parse(ModuleFrame("TRIG", {c.status})), 0);
     EXPECT_EQ(table.StopFlag[kSlot].load(), 1);
     EXPECT_EQ(table.LastError[kSlot].load(), c.lastError);
     if (c.box == nullptr) {
@@ -128,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ParseTest, ErrorStatusOnOtherWordsStopsButKeepsLastError) {
     table.LastError[kSlot] = -3;
-    auto m = Frame("CKIN", {2, 1});
+    auto m = ModuleFrame("CKIN", {2, 1});
     m.back() += 1; // the checksum is not looked at when the status is not 0
     EXPECT_EQ(Parse(m), 0);
     EXPECT_EQ(table.StopFlag[kSlot].load(), 1);
@@ -144,7 +127,7 @@ TEST_F(ParseTest, SampleBlocksGoToTheirChannelWithTheirResult) {
     for (const auto &w : words) {
         handlers.calls.clear();
         handlers.blockResult = w.code == 2 ? 1 : 0;
-        const auto m = Frame(w.word, {0, 12, 2, 100, 200});
+        const auto m = ModuleFrame(w.word, {0, 12, 2, 100, 200});
         EXPECT_EQ(Parse(m), handlers.blockResult) << w.word;
         ASSERT_EQ(handlers.calls.size(), 1u);
         EXPECT_EQ(handlers.calls[0],
@@ -153,27 +136,27 @@ TEST_F(ParseTest, SampleBlocksGoToTheirChannelWithTheirResult) {
 }
 
 TEST_F(ParseTest, SampleBlockShorterThanItsCountIsRejected) {
-    EXPECT_EQ(Parse(Frame("SIGN", {0, 12, 3, 100, 200})), 0);
+    EXPECT_EQ(Parse(ModuleFrame("SIGN", {0, 12, 3, 100, 200})), 0);
     EXPECT_EQ(table.LastError[kSlot].load(), -11);
     EXPECT_EQ(table.StopFlag[kSlot].load(), 1);
     EXPECT_TRUE(handlers.calls.empty());
 }
 
 TEST_F(ParseTest, LaserInputComesFromByteTen) {
-    EXPECT_EQ(Parse(Frame("CKIN", {0, 0x0101})), 1);
+    EXPECT_EQ(Parse(ModuleFrame("CKIN", {0, 0x0101})), 1);
     EXPECT_EQ(table.TlsOn[kSlot].load(), 1);
-    EXPECT_EQ(Parse(Frame("CKIN", {0, 0x0100})), 1);
+    EXPECT_EQ(Parse(ModuleFrame("CKIN", {0, 0x0100})), 1);
     EXPECT_EQ(table.TlsOn[kSlot].load(), 0);
 }
 
 TEST_F(ParseTest, CalibrationPageSevenDecidesTheConnection) {
     handlers.pageResult = 0;
-    EXPECT_EQ(Parse(Frame("CTAB", {0, 0, 3})), 1); // pages before the last: always 1
+    EXPECT_EQ(Parse(ModuleFrame("CTAB", {0, 0, 3})), 1); // pages before the last: always 1
     EXPECT_EQ(table.Connected[kSlot].load(), 0);
-    EXPECT_EQ(Parse(Frame("CTAB", {0, 0, 7})), 0);
+    EXPECT_EQ(Parse(ModuleFrame("CTAB", {0, 0, 7})), 0);
     EXPECT_EQ(table.Connected[kSlot].load(), 0);
     handlers.pageResult = 1;
-    EXPECT_EQ(Parse(Frame("CTAB", {0, 0, 7})), 1);
+    EXPECT_EQ(Parse(ModuleFrame("CTAB", {0, 0, 7})), 1);
     EXPECT_EQ(table.Connected[kSlot].load(), 1);
     EXPECT_EQ(handlers.calls.size(), 3u);
 }
@@ -181,11 +164,11 @@ TEST_F(ParseTest, CalibrationPageSevenDecidesTheConnection) {
 TEST_F(ParseTest, LoggingReplySetsResultsOnlyWithValues) {
     table.ScanStatus[kSlot] = 0;
     table.LogResult[kSlot] = 0;
-    EXPECT_EQ(Parse(Frame("DLOG", {0, 0})), 1);
+    EXPECT_EQ(Parse(ModuleFrame("DLOG", {0, 0})), 1);
     EXPECT_EQ(handlers.calls, (std::vector<std::string>{"count0"}));
     EXPECT_EQ(table.ScanStatus[kSlot].load(), 0);
     handlers.calls.clear();
-    EXPECT_EQ(Parse(Frame("DLOG", {0, 2, 111, 222})), 1);
+    EXPECT_EQ(Parse(ModuleFrame("DLOG", {0, 2, 111, 222})), 1);
     EXPECT_EQ(handlers.calls, (std::vector<std::string>{"count2", "log"}));
     EXPECT_EQ(table.ScanStatus[kSlot].load(), 1);
     EXPECT_EQ(table.LogResult[kSlot].load(), 1);
@@ -194,7 +177,7 @@ TEST_F(ParseTest, LoggingReplySetsResultsOnlyWithValues) {
 TEST_F(ParseTest, IdentityHandsOnEightyBytes) {
     std::vector<uint16_t> words(41, 0x4B4D);
     words[0] = 0;
-    EXPECT_EQ(Parse(Frame("SNFV", words)), 1);
+    EXPECT_EQ(Parse(ModuleFrame("SNFV", words)), 1);
     EXPECT_EQ(handlers.calls, (std::vector<std::string>{"identity:80"}));
     EXPECT_EQ(handlers.firstIdentityByte, 0x4B);
 }
@@ -203,7 +186,7 @@ TEST_F(ParseTest, TooShortForAStatusWordIsRejected) {
     const std::vector<uint8_t> m{0xAA, 'C', 'K', 'I', 'N', 0, 0};
     EXPECT_EQ(Parse(m), 0);
     EXPECT_EQ(table.LastError[kSlot].load(), -11);
-    EXPECT_EQ(Parse(Frame("CKIN", {0})), 0); // no word 1 to take the laser input from
+    EXPECT_EQ(Parse(ModuleFrame("CKIN", {0})), 0); // no word 1 to take the laser input from
     EXPECT_TRUE(handlers.calls.empty());
 }
 

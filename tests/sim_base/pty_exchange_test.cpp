@@ -1,7 +1,7 @@
 // kmrsim as a peer on a real pseudo-terminal: a raw client exchanges frames with it, and
 // every fault option is held against what actually arrives on the wire.
 #include "calibration/calibration_image.h"
-#include "raw_client.h"
+#include "raw_port.h"
 #include "sim_process.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 
 using namespace std::chrono_literals;
+using kmrtest::Bytes;
 using kmrtest::SimProcess;
-using simtest::Bytes;
-using simtest::RawClient;
+using RawClient = kmrtest::RawPort;
 
 namespace {
 
@@ -38,7 +38,7 @@ std::string text(const Bytes &b, size_t at, size_t size) {
 kmrsim::CalImage fetchImage(RawClient &c, std::vector<uint16_t> *order = nullptr) {
     kmrsim::CalImage img{};
     for (uint16_t p = 0; p < 8; ++p) {
-        simtest::Reply r = c.exchange("CTAB", {0, 0, p});
+        kmrtest::RawReply r = c.exchange("CTAB", {0, 0, p});
         EXPECT_EQ(r.word, "CTAB");
         EXPECT_TRUE(r.checksumOk);
         EXPECT_EQ(r.count, 2051);
@@ -63,17 +63,17 @@ TEST(SimPty, AnswersTheBaseCommands) {
     EXPECT_EQ(sim.readyLine().rfind("kmrsim ready: module COM6", 0), 0u) << sim.readyLine();
     RawClient c(modulePath(sim));
 
-    c.send(simtest::frame("SOFF", {0}));
+    c.send(kmrtest::ModuleFrame("SOFF", {0}));
     EXPECT_EQ(c.readBytes(11, 2000ms),
               (Bytes{0xAA, 0x53, 0x4F, 0x46, 0x46, 0x00, 0x01, 0x00, 0x00, 0x01, 0x2F}));
 
-    simtest::Reply ckin = c.exchange("CKIN", {0});
+    kmrtest::RawReply ckin = c.exchange("CKIN", {0});
     EXPECT_EQ(ckin.word, "CKIN");
     ASSERT_EQ(ckin.count, 2);
     EXPECT_EQ(ckin.wordAt(0), 0);
     EXPECT_EQ(ckin.wordAt(1) & 0xFF, 1);
 
-    simtest::Reply info = c.exchange("SNFV", {0});
+    kmrtest::RawReply info = c.exchange("SNFV", {0});
     ASSERT_EQ(info.count, 41); // status + 80 bytes: reply bytes 9..88
     EXPECT_TRUE(info.checksumOk);
     const Bytes id(info.body.begin() + 2, info.body.end());
@@ -88,7 +88,7 @@ TEST(SimPty, AnswersTheBaseCommands) {
     EXPECT_FALSE(text(id, 58, 12).empty());
     EXPECT_EQ(id[70] << 8 | id[71], 314); // reply bytes 79-80
 
-    simtest::Reply sson = c.exchange("SSON", {0});
+    kmrtest::RawReply sson = c.exchange("SSON", {0});
     EXPECT_EQ(sson.word, "SSON");
     EXPECT_EQ(sson.wordAt(0), 0);
     expectCleanExit(sim);
@@ -97,19 +97,19 @@ TEST(SimPty, AnswersTheBaseCommands) {
 TEST(SimPty, UnknownAndDamagedCommandsGetANonZeroStatus) {
     SimProcess sim;
     RawClient c(modulePath(sim));
-    simtest::Reply r = c.exchange("ABCD", {7, 8});
+    kmrtest::RawReply r = c.exchange("ABCD", {7, 8});
     EXPECT_EQ(r.word, "ABCD");
     EXPECT_NE(r.wordAt(0), 0);
     EXPECT_TRUE(r.checksumOk);
 
-    Bytes bad = simtest::frame("CKIN", {0});
+    Bytes bad = kmrtest::ModuleFrame("CKIN", {0});
     bad.back() ^= 1;
     c.send(bad);
     r = c.readReply();
     EXPECT_EQ(r.word, "CKIN");
     EXPECT_NE(r.wordAt(0), 0);
 
-    simtest::Reply page8 = c.exchange("CTAB", {0, 0, 8});
+    kmrtest::RawReply page8 = c.exchange("CTAB", {0, 0, 8});
     EXPECT_EQ(page8.word, "CTAB");
     EXPECT_NE(page8.wordAt(0), 0);
     EXPECT_EQ(page8.count, 1);
@@ -119,7 +119,7 @@ TEST(SimPty, UnknownAndDamagedCommandsGetANonZeroStatus) {
 TEST(SimPty, LineIsRawBothWays) {
     SimProcess sim;
     RawClient c(modulePath(sim));
-    simtest::Reply r = c.exchange("SOFF", {0x0D0A, 0x1113, 0x0A0D});
+    kmrtest::RawReply r = c.exchange("SOFF", {0x0D0A, 0x1113, 0x0A0D});
     EXPECT_EQ(r.word, "SOFF");
     EXPECT_EQ(r.wordAt(0), 0); // a translated byte would have spoilt the checksum
     const kmrsim::CalImage img = fetchImage(c);
@@ -129,7 +129,7 @@ TEST(SimPty, LineIsRawBothWays) {
 TEST(SimPty, NoLightOption) {
     SimProcess sim({"--no-light", "--no-laser"});
     RawClient c(modulePath(sim));
-    simtest::Reply r = c.exchange("CKIN", {0});
+    kmrtest::RawReply r = c.exchange("CKIN", {0});
     EXPECT_EQ(r.wordAt(0), 0);
     EXPECT_EQ(r.wordAt(1) & 0xFF, 0);
 }
@@ -151,7 +151,7 @@ TEST(SimPty, LaserInputFollowsTheSimulatedLaser) {
 TEST(SimPty, SilentFaultAnswersNothing) {
     SimProcess sim({"--fault", "silent", "--trace"});
     RawClient c(modulePath(sim));
-    c.send(simtest::frame("CKIN", {0}));
+    c.send(kmrtest::ModuleFrame("CKIN", {0}));
     EXPECT_TRUE(c.readBytes(1, 400ms).empty());
     EXPECT_NE(sim.output().find("rx CKIN"), std::string::npos);
 }
@@ -160,14 +160,14 @@ TEST(SimPty, FaultOnLimitsReplyFaultsToNamedCommands) {
     SimProcess sim({"--fault", "silent", "--fault-on", "SNFV"});
     RawClient c(modulePath(sim));
     EXPECT_EQ(c.exchange("CKIN", {0}).word, "CKIN");
-    c.send(simtest::frame("SNFV", {0}));
+    c.send(kmrtest::ModuleFrame("SNFV", {0}));
     EXPECT_TRUE(c.readBytes(1, 400ms).empty());
 }
 
 TEST(SimPty, BadChecksumFaultIsOffByOne) {
     SimProcess sim({"--fault", "bad-checksum"});
     RawClient c(modulePath(sim));
-    simtest::Reply r = c.exchange("SOFF", {0});
+    kmrtest::RawReply r = c.exchange("SOFF", {0});
     EXPECT_FALSE(r.checksumOk);
     EXPECT_EQ(r.checksum, 0x012F + 1);
 }
@@ -175,7 +175,7 @@ TEST(SimPty, BadChecksumFaultIsOffByOne) {
 TEST(SimPty, GarbageBeforeFaultSendsNoiseThenTheFrame) {
     SimProcess sim({"--fault", "garbage-before", "--garbage-bytes", "9"});
     RawClient c(modulePath(sim));
-    simtest::Reply r = c.exchange("CKIN", {0});
+    kmrtest::RawReply r = c.exchange("CKIN", {0});
     EXPECT_EQ(r.word, "CKIN");
     EXPECT_TRUE(r.checksumOk);
     ASSERT_EQ(r.noiseBefore.size(), 9u);
@@ -189,7 +189,7 @@ TEST(SimPty, GarbageBeforeFaultSendsNoiseThenTheFrame) {
 TEST(SimPty, SplitPauseFaultStopsHalfwayThroughTheBody) {
     SimProcess sim({"--fault", "split-pause"});
     RawClient c(modulePath(sim));
-    c.send(simtest::frame("SNFV", {0}));
+    c.send(kmrtest::ModuleFrame("SNFV", {0}));
     Bytes first = c.readBytes(91, 400ms);
     EXPECT_GT(first.size(), 7u);
     EXPECT_LT(first.size(), 91u);
@@ -208,7 +208,7 @@ class SimPtyTrig : public ::testing::TestWithParam<TrigCase> {};
 TEST_P(SimPtyTrig, AnswersTrigInsteadOfTheReply) {
     SimProcess sim({"--fault", GetParam().fault, "--trig-on", "CKIN"});
     RawClient c(modulePath(sim));
-    simtest::Reply r = c.exchange("CKIN", {0});
+    kmrtest::RawReply r = c.exchange("CKIN", {0});
     EXPECT_EQ(r.word, "TRIG");
     EXPECT_EQ(r.count, 1);
     EXPECT_EQ(r.wordAt(0), GetParam().status);
@@ -221,7 +221,7 @@ TEST(SimPty, TrigFaultTargetsTheSweepByDefault) {
     SimProcess sim({"--fault", "trig5", "--no-laser"});
     RawClient c(modulePath(sim));
     EXPECT_EQ(c.exchange("CKIN", {0}).word, "CKIN");
-    simtest::Reply r = c.exchange("TLSS", {0x0201, 1000, 1000, 0, 20000});
+    kmrtest::RawReply r = c.exchange("TLSS", {0x0201, 1000, 1000, 0, 20000});
     EXPECT_EQ(r.word, "TRIG");
     EXPECT_EQ(r.wordAt(0), 5);
 }
@@ -290,9 +290,9 @@ TEST(SimPty, SilentAfterPagesStopsAnsweringEverything) {
     RawClient c(modulePath(sim));
     for (uint16_t p = 0; p < 3; ++p)
         EXPECT_EQ(c.exchange("CTAB", {0, 0, p}).wordAt(2), p);
-    c.send(simtest::frame("CTAB", {0, 0, 3}));
+    c.send(kmrtest::ModuleFrame("CTAB", {0, 0, 3}));
     EXPECT_TRUE(c.readBytes(1, 400ms).empty());
-    c.send(simtest::frame("SSON", {0}));
+    c.send(kmrtest::ModuleFrame("SSON", {0}));
     EXPECT_TRUE(c.readBytes(1, 300ms).empty());
     EXPECT_NE(sim.output().find("rx SSON"), std::string::npos);
 }
@@ -300,9 +300,9 @@ TEST(SimPty, SilentAfterPagesStopsAnsweringEverything) {
 TEST(SimPty, PacedModeTakesTheWireTime) {
     SimProcess sim({"--paced"});
     RawClient c(modulePath(sim));
-    const auto t0 = simtest::Clock::now();
-    simtest::Reply r = c.exchange("CTAB", {0, 0, 0});
-    const auto took = simtest::Clock::now() - t0;
+    const auto t0 = kmrtest::RawPort::Clock::now();
+    kmrtest::RawReply r = c.exchange("CTAB", {0, 0, 0});
+    const auto took = kmrtest::RawPort::Clock::now() - t0;
     EXPECT_EQ(r.body.size(), 4102u);
     // 4111 bytes at 92,160 bytes/s; the request's own wire time is not simulated.
     EXPECT_GE(took, std::chrono::microseconds(44600));

@@ -2,7 +2,7 @@
 // held against the truth file it wrote, the trigger time-out of a laser that does not sweep,
 // and a bad checksum in the middle of a block sequence.
 #include "mini_decoder.h"
-#include "pty_client.h"
+#include "raw_port.h"
 
 #include "physics/laser_model.h"
 #include "physics/physical_calibration.h"
@@ -26,7 +26,7 @@ std::vector<uint16_t> sweepWords(int firstKind, int count) {
             static_cast<uint16_t>(std::min(count, 5000)), 0, kRate};
 }
 
-std::vector<uint16_t> fetch(physicstest::PtyClient &c, const std::string &word, int count) {
+std::vector<uint16_t> fetch(kmrtest::RawPort &c, const std::string &word, int count) {
     std::vector<uint16_t> out;
     while (static_cast<int>(out.size()) < count) {
         c.send(word, {static_cast<uint16_t>(out.size()),
@@ -52,7 +52,7 @@ TEST(PtyScan, DwdmSweepReadsBackAsItsTruth) {
     kmrtest::SimProcess sim({"--no-laser", "--device", "dwdm", "--noise", "off", "--model", "1",
                              "--clock-kind", "2", "--sweep-start", "1550", "--sweep-stop", "1558",
                              "--sweep-speed", "40"});
-    physicstest::PtyClient c(sim.comDir() + "/COM6");
+    kmrtest::RawPort c(sim.comDir() + "/COM6");
     const int n = 4000; // 8 nm at 40 nm/s in 0.2 s, 20,000 samples a second
     c.send("TLSS", sweepWords(1, n));
     auto first = c.receive(5s);
@@ -92,7 +92,7 @@ TEST(PtyScan, DwdmSweepReadsBackAsItsTruth) {
 
 TEST(PtyScan, LaserThatDoesNotSweepEndsInTriggerTimeout) {
     kmrtest::SimProcess sim(std::vector<std::string>{}); // the laser is there, idle
-    physicstest::PtyClient c(sim.comDir() + "/COM6");
+    kmrtest::RawPort c(sim.comDir() + "/COM6");
     c.send("TLSS", sweepWords(0, 1000));
     auto r = c.receive(5s);
     ASSERT_TRUE(r);
@@ -103,7 +103,7 @@ TEST(PtyScan, LaserThatDoesNotSweepEndsInTriggerTimeout) {
 TEST(PtyScan, BadChecksumInTheMiddleOfTheBlocks) {
     kmrtest::SimProcess sim(
         {"--no-laser", "--block-fault", "bad-checksum", "--block-fault-at", "2"});
-    physicstest::PtyClient c(sim.comDir() + "/COM6");
+    kmrtest::RawPort c(sim.comDir() + "/COM6");
     c.send("TLSS", sweepWords(0, 9000));
     ASSERT_TRUE(c.receive(5s)->checksumOk);
     std::vector<bool> ok;

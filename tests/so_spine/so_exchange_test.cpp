@@ -1,6 +1,7 @@
 // Exchanges with a simulated module through the exports: raw frames, laser input,
 // connection and module information, and the module's faults.
 #include "lumavo.h"
+#include "raw_port.h"
 #include "sim_process.h"
 #include "so_support.h"
 
@@ -45,22 +46,22 @@ TEST_F(Exchange, RawFramesGoOutAndTheirRepliesComeBack) {
     kmrtest::SimProcess sim({"--no-laser"});
     const int h = Lumavo_Initialize_Port(5);
     ASSERT_EQ(h, 1001);
-    EXPECT_EQ(Tx(h, sotest::Frame("SOFF", {0})), 1);
+    EXPECT_EQ(Tx(h, kmrtest::ModuleFrame("SOFF", {0})), 1);
     EXPECT_EQ(KVR_Lumavo::Lumavo_Is_RxData_Ready(h), 1);
-    EXPECT_EQ(Rx(h), sotest::Frame("SOFF", {0}));
+    EXPECT_EQ(Rx(h), kmrtest::ModuleFrame("SOFF", {0}));
     // A negative length is never a write size.
-    std::vector<uint8_t> soff = sotest::Frame("SOFF", {0});
+    std::vector<uint8_t> soff = kmrtest::ModuleFrame("SOFF", {0});
     EXPECT_EQ(KVR_Lumavo::Lumavo_TxData(h, soff.data(), -1, 1), -7);
 
     // An unknown command comes back with a non-zero status.
-    EXPECT_EQ(Tx(h, sotest::Frame("ABCD", {1, 2})), 1);
+    EXPECT_EQ(Tx(h, kmrtest::ModuleFrame("ABCD", {1, 2})), 1);
     const auto echo = Rx(h);
     ASSERT_GE(echo.size(), 9u);
     EXPECT_EQ(std::string(echo.begin() + 1, echo.begin() + 5), "ABCD");
     EXPECT_NE(echo[7] << 8 | echo[8], 0);
 
     // Without waiting the export returns at once; the reply is stored when it comes.
-    EXPECT_EQ(Tx(h, sotest::Frame("CKIN", {0}), 0), 1);
+    EXPECT_EQ(Tx(h, kmrtest::ModuleFrame("CKIN", {0}), 0), 1);
     const auto deadline = Clock::now() + 1s;
     while (KVR_Lumavo::Lumavo_Is_RxData_Ready(h) == 0 && Clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
@@ -77,7 +78,7 @@ TEST_F(Exchange, AReplyIsActedOnAsSoonAsItIsStored) {
     std::vector<double> ms;
     for (int i = 0; i < 21; ++i) {
         const auto start = Clock::now();
-        ASSERT_EQ(Tx(h, sotest::Frame("SOFF", {0})), 1);
+        ASSERT_EQ(Tx(h, kmrtest::ModuleFrame("SOFF", {0})), 1);
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::sort(ms.begin(), ms.end());
@@ -164,7 +165,7 @@ TEST_F(Exchange, GarbageBeforeAReplyIsDropped) {
     kmrtest::SimProcess sim({"--no-laser", "--fault", "garbage-before", "--fault-on", "CKIN"});
     const int h = Lumavo_Initialize_Port(5);
     ASSERT_EQ(h, 1001);
-    EXPECT_EQ(Tx(h, sotest::Frame("CKIN", {0})), 1);
+    EXPECT_EQ(Tx(h, kmrtest::ModuleFrame("CKIN", {0})), 1);
     const auto reply = Rx(h);
     ASSERT_GE(reply.size(), 11u);
     EXPECT_EQ(reply[0], 0xAA);
@@ -176,7 +177,7 @@ TEST_F(Exchange, AReplyPausedMidBodyIsNoReply) {
     const int h = Lumavo_Initialize_Port(5);
     ASSERT_EQ(h, 1001);
     const auto start = Clock::now();
-    EXPECT_EQ(Tx(h, sotest::Frame("SNFV", {0})), -6);
+    EXPECT_EQ(Tx(h, kmrtest::ModuleFrame("SNFV", {0})), -6);
     EXPECT_LT(Clock::now() - start, 2s);
     EXPECT_LT(Rx(h).size(), 91u);
 }
@@ -202,7 +203,7 @@ TEST_F(Exchange, ACommandWithoutReplyGivesUpAfterTwelveSeconds) {
     const int h = Lumavo_Initialize_Port(5);
     ASSERT_EQ(h, 1001);
     const auto start = Clock::now();
-    EXPECT_EQ(Tx(h, sotest::Frame("CKIN", {0})), -6);
+    EXPECT_EQ(Tx(h, kmrtest::ModuleFrame("CKIN", {0})), -6);
     const auto waited = Clock::now() - start;
     EXPECT_GT(waited, 12100ms);
     EXPECT_LT(waited, 13000ms);

@@ -1,5 +1,6 @@
 // Opening, reopening, forgetting and releasing slots against running simulators.
 #include "lumavo.h"
+#include "raw_port.h"
 #include "sim_process.h"
 #include "so_support.h"
 
@@ -106,7 +107,7 @@ TEST_F(Ports, InitializeLibForgetsSlotsButKeepsTheirPortsOpen) {
     // The same slot takes the same port again through the link that stayed open.
     EXPECT_EQ(Lumavo_Initialize_Port(5), 1001);
     EXPECT_EQ(sotest::DescriptorsOn(port), 1);
-    const auto soff = sotest::Frame("SOFF", {0});
+    const auto soff = kmrtest::ModuleFrame("SOFF", {0});
     auto frame = soff;
     EXPECT_EQ(KVR_Lumavo::Lumavo_TxData(1001, frame.data(), static_cast<int>(frame.size()), 1), 1);
     EXPECT_EQ(Lumavo_Release(1001), 1);
@@ -135,7 +136,7 @@ TEST_F(Ports, ReleaseAllStopsEveryReader) {
     ASSERT_EQ(Lumavo_Initialize_Port(5), 1001);
     EXPECT_EQ(sotest::ReaderCount(), readersBefore + 1);
     // A reply still on its way while the slot goes.
-    auto frame = sotest::Frame("SNFV", {0});
+    auto frame = kmrtest::ModuleFrame("SNFV", {0});
     EXPECT_EQ(KVR_Lumavo::Lumavo_TxData(1001, frame.data(), static_cast<int>(frame.size()), 0), 1);
     Lumavo_Release_All();
     EXPECT_TRUE(sotest::WaitReadersAtMost(readersBefore, 1000));
@@ -146,7 +147,7 @@ TEST_F(Ports, AVanishedModuleFailsFastAndReleases) {
     auto sim = std::make_unique<kmrtest::SimProcess>(std::vector<std::string>{"--no-laser"});
     ASSERT_EQ(Lumavo_Initialize_Port(5), 1001);
     sim->stop();
-    auto frame = sotest::Frame("CKIN", {0});
+    auto frame = kmrtest::ModuleFrame("CKIN", {0});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(KVR_Lumavo::Lumavo_TxData(1001, frame.data(), static_cast<int>(frame.size()), 1), -7);
     EXPECT_EQ(Lumavo_Release(1001), 1);

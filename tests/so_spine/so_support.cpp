@@ -30,25 +30,6 @@ void ClearBoxes() {
     g_boxes.clear();
 }
 
-std::vector<uint8_t> Frame(const char *word, const std::vector<uint16_t> &words) {
-    std::vector<uint8_t> f;
-    f.push_back(0xAA);
-    for (int i = 0; i < 4; ++i)
-        f.push_back(static_cast<uint8_t>(word[i]));
-    f.push_back(static_cast<uint8_t>(words.size() >> 8));
-    f.push_back(static_cast<uint8_t>(words.size()));
-    for (uint16_t w : words) {
-        f.push_back(static_cast<uint8_t>(w >> 8));
-        f.push_back(static_cast<uint8_t>(w));
-    }
-    unsigned sum = 0;
-    for (size_t i = 1; i < f.size(); ++i)
-        sum += f[i];
-    f.push_back(static_cast<uint8_t>(sum >> 8));
-    f.push_back(static_cast<uint8_t>(sum));
-    return f;
-}
-
 int ReaderCount() {
     int n = 0;
     for (const auto &e : std::filesystem::directory_iterator("/proc/self/task")) {

@@ -1,4 +1,4 @@
-// Shared pieces of the tests of the shared library: a box recorder, frames, process facts.
+// Shared pieces of the tests of the shared library: a box recorder, process facts.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@ namespace sotest {
 void RecordBox(const char *title, const char *text, int icon);
 std::vector<std::string> Boxes();
 void ClearBoxes();
-
-// A module frame: word, N words, checksum.
-std::vector<uint8_t> Frame(const char *word, const std::vector<uint16_t> &words);
 
 // Link reader threads of this process right now.
 int ReaderCount();

@@ -1,5 +1,6 @@
-#include "raw_client.h"
+#include "raw_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,10 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace simtest {
+namespace kmrtest {
 
-Bytes frame(const std::string &word, const std::vector<uint16_t> &words) {
-    Bytes b{0xAA};
+Bytes ModuleFrame(const std::string &word, const std::vector<uint16_t> &words) {
+    Bytes b;
+    b.reserve(word.size() + 5 + 2 * words.size());
+    b.push_back(0xAA);
     for (char c : word)
         b.push_back(static_cast<uint8_t>(c));
     b.push_back(static_cast<uint8_t>(words.size() >> 8));
@@ -28,7 +31,7 @@ Bytes frame(const std::string &word, const std::vector<uint16_t> &words) {
     return b;
 }
 
-RawClient::RawClient(const std::string &path) {
+RawPort::RawPort(const std::string &path) {
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
         throw std::runtime_error("open " + path + ": " + std::strerror(errno));
@@ -41,17 +44,19 @@ RawClient::RawClient(const std::string &path) {
     tcflush(fd_, TCIOFLUSH);
 }
 
-RawClient::~RawClient() {
+RawPort::~RawPort() {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-void RawClient::send(const Bytes &bytes) {
+void RawPort::send(const Bytes &bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (w > 0) {
             done += static_cast<size_t>(w);
+        } else if (w < 0 && errno != EINTR && errno != EAGAIN) {
+            throw std::runtime_error(std::string("write: ") + std::strerror(errno));
         } else {
             pollfd p{fd_, POLLOUT, 0};
             poll(&p, 1, 100);
@@ -59,7 +64,7 @@ void RawClient::send(const Bytes &bytes) {
     }
 }
 
-Bytes RawClient::readBytes(size_t n, std::chrono::milliseconds timeout) {
+Bytes RawPort::readBytes(size_t n, std::chrono::milliseconds timeout) {
     Bytes out;
     const auto deadline = Clock::now() + timeout;
     while (out.size() < n) {
@@ -85,7 +90,7 @@ Bytes RawClient::readBytes(size_t n, std::chrono::milliseconds timeout) {
     return out;
 }
 
-Reply RawClient::readReply(std::chrono::milliseconds timeout) {
+RawReply RawPort::readReply(std::chrono::milliseconds timeout) {
     longestGap_ = std::chrono::milliseconds(0);
     lastArrival_ = {};
     const auto deadline = Clock::now() + timeout;
@@ -94,7 +99,7 @@ Reply RawClient::readReply(std::chrono::milliseconds timeout) {
             std::chrono::milliseconds(1),
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     };
-    Reply r;
+    RawReply r;
     while (true) {
         Bytes b = readBytes(1, left());
         if (b.empty())
@@ -112,6 +117,8 @@ Reply RawClient::readReply(std::chrono::milliseconds timeout) {
     if (rest.size() != 2u * r.count + 2)
         throw std::runtime_error("short body");
     r.body.assign(rest.begin(), rest.end() - 2);
+    for (size_t i = 0; i + 1 < r.body.size(); i += 2)
+        r.words.push_back(static_cast<uint16_t>(r.body[i] << 8 | r.body[i + 1]));
     r.checksum = static_cast<uint16_t>(rest[rest.size() - 2] << 8 | rest.back());
     unsigned sum = 0;
     for (uint8_t x : head)
@@ -122,4 +129,12 @@ Reply RawClient::readReply(std::chrono::milliseconds timeout) {
     return r;
 }
 
-} // namespace simtest
+std::optional<RawReply> RawPort::receive(std::chrono::milliseconds timeout) {
+    try {
+        return readReply(timeout);
+    } catch (const std::runtime_error &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace kmrtest
