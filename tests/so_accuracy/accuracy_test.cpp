@@ -1,6 +1,7 @@
 // Measured insertion-loss spectra through the real liblumavo.so against kmrsim's physical
 // truth: every -3 dB edge and every top of the dwdm device's pass bands, for each clock kind
-// and model, noise off and on; and two modules scanning at once on two slots.
+// and model, noise off and on, on a narrow slow sweep and on the full-range fast one; what
+// the nominal axis would miss; and two modules scanning at once on two slots.
 #include "band_truth.h"
 #include "lumavo.h"
 #include "passband_edges.h"
@@ -180,7 +181,7 @@ protected:
 };
 
 struct AccuracyCase {
-    const char *name;
+    std::string name;
     int model;
     int clockKind;
     int channel; // 0 CH-1, 1 CH-2 (two-channel models)
@@ -218,30 +219,78 @@ TEST_P(DwdmAccuracy, EdgesAndTopsMatchTheTruth) {
 constexpr double kQuietEdgePm = 1.0, kQuietTopDb = 0.02;
 constexpr double kNoisyEdgePm = 3.0, kNoisyTopDb = 0.05;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DwdmAccuracy,
-    ::testing::Values(AccuracyCase{"Model0Kind0", 0, 0, 0, false, kQuietEdgePm, kQuietTopDb},
-                      AccuracyCase{"Model0Kind1", 0, 1, 0, false, kQuietEdgePm, kQuietTopDb},
-                      AccuracyCase{"Model0Kind2", 0, 2, 0, false, kQuietEdgePm, kQuietTopDb},
-                      AccuracyCase{"Model1Kind0", 1, 0, 0, false, kQuietEdgePm, kQuietTopDb},
-                      AccuracyCase{"Model1Kind1", 1, 1, 0, false, kQuietEdgePm, kQuietTopDb},
-                      AccuracyCase{"Model1Kind2", 1, 2, 0, false, kQuietEdgePm, kQuietTopDb},
-                      AccuracyCase{"Model2Kind0Ch1", 2, 0, 0, false, kQuietEdgePm, kQuietTopDb},
-                      AccuracyCase{"Model2Kind0Ch2", 2, 0, 1, false, kQuietEdgePm, kQuietTopDb},
-                      AccuracyCase{"Model0Kind0Noisy", 0, 0, 0, true, kNoisyEdgePm, kNoisyTopDb},
-                      AccuracyCase{"Model0Kind1Noisy", 0, 1, 0, true, kNoisyEdgePm, kNoisyTopDb},
-                      AccuracyCase{"Model0Kind2Noisy", 0, 2, 0, true, kNoisyEdgePm, kNoisyTopDb},
-                      AccuracyCase{"Model1Kind0Noisy", 1, 0, 0, true, kNoisyEdgePm, kNoisyTopDb},
-                      AccuracyCase{"Model1Kind1Noisy", 1, 1, 0, true, kNoisyEdgePm, kNoisyTopDb},
-                      AccuracyCase{"Model1Kind2Noisy", 1, 2, 0, true, kNoisyEdgePm, kNoisyTopDb},
-                      // 4 pm per sample at 50 nm/s: the fixed-step frame and its axis.
-                      AccuracyCase{"Model0Kind1FixedStep", 0, 1, 0, false, kQuietEdgePm,
-                                   kQuietTopDb, Sweep{1548, 1559, 50, 11001, 1, 1}},
-                      AccuracyCase{"Model1Kind2FixedStep", 1, 2, 0, false, kQuietEdgePm,
-                                   kQuietTopDb, Sweep{1548, 1559, 100, 11001, 1, 1}},
-                      AccuracyCase{"Model1Kind0Averaged8Noisy", 1, 0, 0, true, kNoisyEdgePm,
-                                   kNoisyTopDb, Sweep{1548, 1559, 10, 11001, 8, 0}}),
-    [](const auto &info) { return std::string(info.param.name); });
+// kmrsim's own sweep: 50 nm at 100 nm/s, 2.5 pm between output points.
+constexpr Sweep kFullRange{1520, 1570, 100, 20001, 1, 0};
+
+// Models 0 and 1, every clock kind, noise off and on, on one sweep.
+std::vector<AccuracyCase> KindsAndNoise(const std::string &suffix, const Sweep &sweep) {
+    std::vector<AccuracyCase> cases;
+    for (bool noise : {false, true})
+        for (int model : {0, 1})
+            for (int kind : {0, 1, 2})
+                cases.push_back({"Model" + std::to_string(model) + "Kind" + std::to_string(kind) +
+                                     suffix + (noise ? "Noisy" : ""),
+                                 model, kind, 0, noise, noise ? kNoisyEdgePm : kQuietEdgePm,
+                                 noise ? kNoisyTopDb : kQuietTopDb, sweep});
+    return cases;
+}
+
+std::vector<AccuracyCase> AllCases() {
+    std::vector<AccuracyCase> cases = KindsAndNoise("", Sweep{});
+    const auto fullRange = KindsAndNoise("FullRange", kFullRange);
+    cases.insert(cases.end(), fullRange.begin(), fullRange.end());
+    cases.insert(cases.end(),
+                 {AccuracyCase{"Model2Kind0Ch1", 2, 0, 0, false, kQuietEdgePm, kQuietTopDb},
+                  AccuracyCase{"Model2Kind0Ch2", 2, 0, 1, false, kQuietEdgePm, kQuietTopDb},
+                  // 4 pm per sample at 50 nm/s: the fixed-step frame and its axis.
+                  AccuracyCase{"Model0Kind1FixedStep", 0, 1, 0, false, kQuietEdgePm, kQuietTopDb,
+                               Sweep{1548, 1559, 50, 11001, 1, 1}},
+                  AccuracyCase{"Model1Kind2FixedStep", 1, 2, 0, false, kQuietEdgePm, kQuietTopDb,
+                               Sweep{1548, 1559, 100, 11001, 1, 1}},
+                  AccuracyCase{"Model1Kind0Averaged8Noisy", 1, 0, 0, true, kNoisyEdgePm,
+                               kNoisyTopDb, Sweep{1548, 1559, 10, 11001, 8, 0}},
+                  // 20 nm at 20 nm/s on a 1 pm grid.
+                  AccuracyCase{"Model1Kind1Span20Noisy", 1, 1, 0, true, kNoisyEdgePm, kNoisyTopDb,
+                               Sweep{1545, 1565, 20, 20001, 1, 0}}});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DwdmAccuracy, ::testing::ValuesIn(AllCases()),
+                         [](const auto &info) { return info.param.name; });
+
+// What the clock is worth: the same edges read from an align-mode trace of kmrsim's own
+// sweep, which lies on the nominal axis that assumes a sweep linear in wavelength.
+TEST_F(Accuracy, NominalAxisMissesTheEdgesByTheSweepsNonLinearity) {
+    const Sweep &sweep = kFullRange;
+    kmrtest::SimProcess sim(SimArgs(0, 0, false, sweep));
+    const int handle = Open(kPortIndexA);
+    ASSERT_EQ(Lumavo_AlignMode_Scan(handle, sweep.startNm, sweep.stopNm, sweep.speed, 0, 0), 1);
+    ASSERT_EQ(WaitForScan(handle), 1);
+    std::vector<float> axis(20480), dbm(20480);
+    int count = 0;
+    ASSERT_EQ(Lumavo_Get_AlignMode_Data(handle, axis.data(), dbm.data(), &count, 0), 1);
+    ASSERT_GT(count, 0);
+    ASSERT_LE(count, static_cast<int>(axis.size()));
+    Spectrum s;
+    for (int i = 0; i < count; ++i) {
+        s.nm.push_back(axis[static_cast<size_t>(i)] / 1000.0);
+        s.db.push_back(dbm[static_cast<size_t>(i)]);
+    }
+
+    // The trace is in dBm (no reference): each band's own top is its level.
+    const std::vector<BandTruth> truth = TruthOf(sim);
+    ASSERT_EQ(truth.size(), 8u);
+    const auto windows = BandWindows(truth);
+    double worstEdgePm = 0.0;
+    for (size_t b = 0; b < truth.size(); ++b) {
+        const MeasuredBand m = MeasurePassBand(s.nm, s.db, windows[b].first, windows[b].second);
+        ASSERT_TRUE(m.found) << "band at " << truth[b].centreNm << " nm";
+        worstEdgePm = std::max({worstEdgePm, std::fabs(m.leftNm - truth[b].leftNm) * 1000.0,
+                                std::fabs(m.rightNm - truth[b].rightNm) * 1000.0});
+    }
+    std::printf("[accuracy] nominal axis: worst edge %.1f pm\n", worstEdgePm);
+    EXPECT_GT(worstEdgePm, 1.0) << "the clock-based spectrum does better than this";
+}
 
 // Two simulators, each in its own COM folder, joined in one folder as COM6 and COM9: two
 // slots, two links, two workers. Paced, so that two sweeps started together overlap.
