@@ -1,5 +1,6 @@
 #include "laser/sim_laser.h"
 
+#include "pty/frame_serving.h"
 #include "wire/trace_log.h"
 
 #include <chrono>
@@ -8,8 +9,6 @@ namespace kmrsim {
 
 namespace {
 
-// A command that stops arriving halfway is dropped after this long without a byte.
-constexpr std::chrono::milliseconds kInterByteTimeout{1000};
 // The operator program's frames are at most 11 words long; a larger count is noise.
 constexpr size_t kMaxCommandWords = 64;
 
@@ -48,28 +47,7 @@ void SimLaser::stop() {
 }
 
 void SimLaser::run() {
-    uint8_t buf[512];
-    auto lastByte = std::chrono::steady_clock::now();
-    while (!stop_.load()) {
-        const ssize_t n = port_.readSome(buf, sizeof buf, std::chrono::milliseconds(50));
-        if (n < 0) {
-            printLine("kmrsim: laser port " + port_.name() + " failed; laser stops");
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (n > 0) {
-            reader_.feed(buf, static_cast<size_t>(n));
-            lastByte = now;
-        } else if (reader_.pending() > 0 && now - lastByte > kInterByteTimeout) {
-            reader_.clear();
-        }
-        while (!stop_.load()) {
-            auto frame = reader_.next();
-            if (!frame)
-                break;
-            reply(*frame);
-        }
-    }
+    ServeFrames(port_, reader_, stop_, "laser", [this](const wire::Frame &frame) { reply(frame); });
 }
 
 void SimLaser::reply(const wire::Frame &command) {

@@ -1,5 +1,6 @@
 #include "module/module_server.h"
 
+#include "pty/frame_serving.h"
 #include "wire/trace_log.h"
 
 #include <chrono>
@@ -8,8 +9,6 @@ namespace kmrsim {
 
 namespace {
 
-// A command that stops arriving halfway is dropped after this long without a byte.
-constexpr std::chrono::milliseconds kInterByteTimeout{1000};
 // Noise for garbage-before: line-control bytes a non-raw line would eat, never 0xAA.
 constexpr uint8_t kNoise[] = {0x0D, 0x0A, 0x11, 0x13, 0x55, 0x00, 0xFF, 0x7E};
 
@@ -44,28 +43,8 @@ void ModuleServer::stop() {
 }
 
 void ModuleServer::run() {
-    uint8_t buf[4096];
-    auto lastByte = std::chrono::steady_clock::now();
-    while (!stop_.load()) {
-        ssize_t n = port_.readSome(buf, sizeof buf, std::chrono::milliseconds(50));
-        if (n < 0) {
-            printLine("kmrsim: module port " + port_.name() + " failed; module stops");
-            return;
-        }
-        auto now = std::chrono::steady_clock::now();
-        if (n > 0) {
-            reader_.feed(buf, static_cast<size_t>(n));
-            lastByte = now;
-        } else if (reader_.pending() > 0 && now - lastByte > kInterByteTimeout) {
-            reader_.clear();
-        }
-        while (!stop_.load()) {
-            auto frame = reader_.next();
-            if (!frame)
-                break;
-            handle(*frame);
-        }
-    }
+    ServeFrames(port_, reader_, stop_, "module",
+                [this](const wire::Frame &frame) { handle(frame); });
 }
 
 void ModuleServer::handle(const wire::Frame &command) {
