@@ -47,12 +47,21 @@ int CheckLaserInput(CLumavoLibApp &app, Slot &slot, const char *noLightText) {
     return 1;
 }
 
-int StartJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightText) {
+// The steps every job takes before it runs: the laser check, then the job marked running.
+// 1, or the export's code.
+int BeginJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightText) {
     const int input = CheckLaserInput(app, slot, noLightText);
     if (input != 1)
         return input;
     app.Slots.JobKind[slot.index] = jobKind;
     app.Slots.ScanStatus[slot.index] = 0;
+    return 1;
+}
+
+int StartJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightText) {
+    const int begun = BeginJob(app, slot, jobKind, noLightText);
+    if (begun != 1)
+        return begun;
     if (!StartWorker(slot)) {
         app.ReportFailure(kWorkerFailedText);
         return -4;
@@ -63,6 +72,33 @@ int StartJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightTex
 int Refuse(CLumavoLibApp &app, int code, const char *text) {
     app.ReportFailure(text);
     return code;
+}
+
+// The data channel of detector 0 or 1; -1 for any other number.
+int DetectorChannel(int channel) {
+    if (channel == 0)
+        return kChannelSign;
+    if (channel == 1)
+        return kChannelTias;
+    return -1;
+}
+
+void StoreSweep(ScanSettings &settings, int startWL, int stopWL, int sweepSpeed, int averageCount,
+                int rawMode, int stepMode) {
+    settings.StartWL = startWL;
+    settings.StopWL = stopWL;
+    settings.SweepSpeed = sweepSpeed;
+    settings.AverageCount = averageCount;
+    settings.RawMode = rawMode;
+    settings.StepMode = stepMode;
+}
+
+void StoreLogging(ScanSettings &settings, int logPoints, int logCodeA, int logCodeB) {
+    settings.LogPoints = logPoints;
+    settings.LogCodeA = logCodeA;
+    settings.LogCodeB = logCodeB;
+    settings.RawMode = 0;
+    settings.StepMode = 0;
 }
 
 // Stops the slot's worker; one that does not end within the grace time is forgotten.
@@ -91,13 +127,8 @@ int StartScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweep
         return -3;
 
     ScanSettings &settings = app.Settings[s];
-    settings.StartWL = startWL;
-    settings.StopWL = stopWL;
+    StoreSweep(settings, startWL, stopWL, sweepSpeed, averageCount, 0, stepMode);
     settings.DataLength = dataLength;
-    settings.SweepSpeed = sweepSpeed;
-    settings.AverageCount = averageCount;
-    settings.StepMode = stepMode;
-    settings.RawMode = 0;
     settings.Channel = channel;
 
     if (SweepTooLong(startWL, stopWL, sweepSpeed))
@@ -118,12 +149,7 @@ int StartScanRaw(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sw
     if (s < 0)
         return -1;
     ScanSettings &settings = app.Settings[s];
-    settings.StopWL = stopWL;
-    settings.StartWL = startWL;
-    settings.SweepSpeed = sweepSpeed;
-    settings.AverageCount = 1;
-    settings.RawMode = 1;
-    settings.StepMode = stepMode;
+    StoreSweep(settings, startWL, stopWL, sweepSpeed, 1, 1, stepMode);
     settings.Channel = 0;
     if (SweepTooLong(startWL, stopWL, sweepSpeed))
         return Refuse(app, -3, kSweepOutOfRangeText);
@@ -139,18 +165,11 @@ int AlignModeScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int s
     if (app.Docs[s].CheckCalibrationRange(startWL, stopWL) != 0)
         return -3;
     ScanSettings &settings = app.Settings[s];
-    settings.SweepSpeed = sweepSpeed;
-    settings.StepMode = stepMode;
-    settings.StartWL = startWL;
-    settings.StopWL = stopWL;
-    settings.AverageCount = 1;
-    settings.RawMode = 1;
-    if (channel == 0)
-        settings.Channel = kChannelSign;
-    else if (channel == 1)
-        settings.Channel = kChannelTias;
-    else
+    StoreSweep(settings, startWL, stopWL, sweepSpeed, 1, 1, stepMode);
+    const int detector = DetectorChannel(channel);
+    if (detector < 0)
         return Refuse(app, -22, kChannelOutOfRangeText);
+    settings.Channel = detector;
     if (SingleDetectorModel(settings.ModelType.load()) && settings.Channel.load() != 0)
         return Refuse(app, -22, kChannelOutOfRangeText);
     if (SweepTooLong(startWL, stopWL, sweepSpeed))
@@ -165,12 +184,7 @@ int ChannelScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int swe
     if (s < 0)
         return -1;
     ScanSettings &settings = app.Settings[s];
-    settings.StopWL = stopWL;
-    settings.StartWL = startWL;
-    settings.AverageCount = averageCount;
-    settings.StepMode = stepMode;
-    settings.SweepSpeed = sweepSpeed;
-    settings.RawMode = 0;
+    StoreSweep(settings, startWL, stopWL, sweepSpeed, averageCount, 0, stepMode);
     settings.Channel = channelCode;
     // Only the four data channels have a block request to fetch them with.
     if (channelCode < kChannelSign || channelCode > kChannelTias)
@@ -187,18 +201,12 @@ int StartLoggingData(CLumavoLibApp &app, int handle, int logPoints, int logCodeA
     if (s < 0)
         return -1;
     ScanSettings &settings = app.Settings[s];
-    settings.LogPoints = logPoints;
-    settings.LogCodeA = logCodeA;
-    settings.LogCodeB = logCodeB;
+    StoreLogging(settings, logPoints, logCodeA, logCodeB);
     settings.Channel = channelCode;
-    settings.RawMode = 0;
-    settings.StepMode = 0;
     Slot slot = app.SlotAt(s);
-    const int input = CheckLaserInput(app, slot, kNoTlsLoggingText);
-    if (input != 1)
-        return input;
-    app.Slots.JobKind[s] = kJobLogging;
-    app.Slots.ScanStatus[s] = 0;
+    const int begun = BeginJob(app, slot, kJobLogging, kNoTlsLoggingText);
+    if (begun != 1)
+        return begun;
     if (DlogExchange(slot.protocol) == 1)
         return 1;
     return Refuse(app, -4, kLoggingFailedText);
@@ -209,25 +217,17 @@ int ReadPowerMeter(CLumavoLibApp &app, int handle, int channel, float *power) {
     if (s < 0)
         return -1;
     ScanSettings &settings = app.Settings[s];
-    settings.LogPoints = 1;
-    settings.LogCodeA = 5;
-    settings.LogCodeB = 0;
-    settings.RawMode = 0;
-    settings.StepMode = 0;
-    if (channel == 0)
-        settings.Channel = kChannelSign;
-    else if (channel == 1)
-        settings.Channel = kChannelTias;
-    else
+    StoreLogging(settings, 1, 5, 0);
+    const int detector = DetectorChannel(channel);
+    if (detector < 0)
         return Refuse(app, -22, kChannelOutOfRangeText);
+    settings.Channel = detector;
     if (channel == 1 && SingleDetectorModel(settings.ModelType.load()))
         return Refuse(app, -22, kChannelOutOfRangeText);
     Slot slot = app.SlotAt(s);
-    const int input = CheckLaserInput(app, slot, kNoTlsPowerMeterText);
-    if (input != 1)
-        return input;
-    app.Slots.JobKind[s] = kJobLogging;
-    app.Slots.ScanStatus[s] = 0;
+    const int begun = BeginJob(app, slot, kJobLogging, kNoTlsPowerMeterText);
+    if (begun != 1)
+        return begun;
     app.Slots.LogResult[s] = 0;
     if (power != nullptr)
         *power = 0.0f;
