@@ -6,6 +6,7 @@
 #include "band_truth.h"
 #include "lumavo.h"
 #include "passband_edges.h"
+#include "scan_wait.h"
 #include "sim_process.h"
 
 #include <algorithm>
@@ -26,15 +27,6 @@ constexpr int kPortIndex = 5;
 int g_startNm = 1548, g_stopNm = 1559, g_speed = 10, g_points = 11001;
 
 void IgnoreBox(const char *, const char *, int) {}
-
-int WaitForScan(int handle) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while ((status = Lumavo_Is_Scan_Done(handle)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return status;
-}
 
 struct Worst {
     double edgePm = 0.0;  // largest |measured - true| over both edges of every band
@@ -84,7 +76,7 @@ bool Measure(int model, int kind, bool noise, Worst &clock, Worst &nominal) {
     bool ok = handle > 0 && Lumavo_Initialize_Connection(handle) == 1 && !truth.empty();
 
     if (ok && Lumavo_Start_Scan(handle, g_startNm, g_stopNm, g_speed, 1, g_points, 0, 0) == 1 &&
-        WaitForScan(handle) == 1) {
+        kmrtest::WaitForScan(handle, std::chrono::seconds(30)) == 1) {
         std::vector<float> wl(g_points), values(g_points);
         ok = Lumavo_Get_ScanData(handle, wl.data(), values.data(), g_points, 0) == 1;
         std::vector<double> nm(wl.begin(), wl.end()), db(values.begin(), values.end());
@@ -98,7 +90,7 @@ bool Measure(int model, int kind, bool noise, Worst &clock, Worst &nominal) {
     // The align-mode trace is CH-1 in dBm on the nominal axis: each band's top is taken
     // from the trace itself, so only the edges' positions are compared.
     if (ok && Lumavo_AlignMode_Scan(handle, g_startNm, g_stopNm, g_speed, 0, 0) == 1 &&
-        WaitForScan(handle) == 1) {
+        kmrtest::WaitForScan(handle, std::chrono::seconds(30)) == 1) {
         std::vector<float> axis(20480), dbm(20480);
         int count = 0;
         ok = Lumavo_Get_AlignMode_Data(handle, axis.data(), dbm.data(), &count, 0) == 1 &&

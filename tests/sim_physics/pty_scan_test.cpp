@@ -1,6 +1,7 @@
 // kmrsim as a peer on a real pty: a sweep of the dwdm device read back block by block and
 // held against the truth file it wrote, the trigger time-out of a laser that does not sweep,
 // and a bad checksum in the middle of a block sequence.
+#include "band_truth.h"
 #include "mini_decoder.h"
 #include "raw_port.h"
 
@@ -39,14 +40,6 @@ std::vector<uint16_t> fetch(kmrtest::RawPort &c, const std::string &word, int co
     return out;
 }
 
-std::vector<double> jsonNumbers(const std::string &json, const std::string &key) {
-    std::vector<double> out;
-    for (size_t at = json.find("\"" + key + "\": "); at != std::string::npos;
-         at = json.find("\"" + key + "\": ", at + 1))
-        out.push_back(std::stod(json.substr(at + key.size() + 4)));
-    return out;
-}
-
 TEST(PtyScan, DwdmSweepReadsBackAsItsTruth) {
     const int model = 1, kind = 2;
     kmrtest::SimProcess sim({"--no-laser", "--device", "dwdm", "--noise", "off", "--model", "1",
@@ -61,30 +54,28 @@ TEST(PtyScan, DwdmSweepReadsBackAsItsTruth) {
     const int reading = static_cast<int16_t>(first->words[1]);
     const std::vector<uint16_t> ref = fetch(c, "REFC", n), sign = fetch(c, "SIGN", n);
 
-    std::ifstream f(sim.comDir() + "/kmrsim-truth.json");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const auto centres = jsonNumbers(ss.str(), "centreNm");
-    const auto levels = jsonNumbers(ss.str(), "levelDb");
-    ASSERT_EQ(centres.size(), 8u);
+    const std::vector<kmrtest::BandTruth> truth =
+        kmrtest::ReadBandTruth(sim.comDir() + "/kmrsim-truth.json");
+    ASSERT_EQ(truth.size(), 8u);
 
     const CalibrationContent content = kmrsim::physicalCalibrationContent(model, kind);
     const kmrsim::SweepPlan plan{1550.0, 1558.0, 40.0};
     int inside = 0;
-    for (size_t ch = 1; ch < centres.size(); ++ch) { // the first lies past 1556 nm: all do
-        if (centres[ch] < 1550.5 || centres[ch] > 1557.5)
+    for (size_t ch = 1; ch < truth.size(); ++ch) { // the first lies past 1556 nm: all do
+        const double centre = truth[ch].centreNm;
+        if (centre < 1550.5 || centre > 1557.5)
             continue;
         // The sample the laser was at the channel's centre, by the sweep's own truth.
         int i = 0;
-        while (i < n - 1 && plan.wavelengthAt(i / double(kRate)) < centres[ch])
+        while (i < n - 1 && plan.wavelengthAt(i / double(kRate)) < centre)
             ++i;
         auto dbm = [&](physicstest::Channel chn, uint16_t w) {
             return physicstest::levelToDbm(content, chn, physicstest::decodeWord(content, chn, w),
                                            reading);
         };
         const double measured = dbm(physicstest::Sign, sign[i]) - dbm(physicstest::Ref, ref[i]) -
-                                physicstest::correctionDb(content, false, centres[ch]);
-        EXPECT_NEAR(measured, levels[ch], 0.01) << "channel at " << centres[ch];
+                                physicstest::correctionDb(content, false, centre);
+        EXPECT_NEAR(measured, truth[ch].levelDb, 0.01) << "channel at " << centre;
         ++inside;
     }
     EXPECT_GE(inside, 5);

@@ -5,6 +5,7 @@
 #include "band_truth.h"
 #include "lumavo.h"
 #include "passband_edges.h"
+#include "scan_wait.h"
 #include "sim_process.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 
 namespace accuracy {
 namespace {
+
+using kmrtest::WaitForScan;
 
 constexpr int kPortIndexA = 5; // COM6, kmrsim's default module port
 constexpr int kPortIndexB = 8; // COM9, the second module's
@@ -83,15 +86,6 @@ void UseFclkOf(const kmrtest::SimProcess &sim) {
 
 std::vector<BandTruth> TruthOf(const kmrtest::SimProcess &sim) {
     return ReadBandTruth(sim.comDir() + "/kmrsim-truth.json");
-}
-
-int WaitForScan(int handle, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while ((status = Lumavo_Is_Scan_Done(handle)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return status;
 }
 
 struct Spectrum {

@@ -12,6 +12,9 @@
 
 namespace accuracy {
 
+using kmrtest::BandTruth;
+using kmrtest::ReadBandTruth;
+
 struct MeasuredBand {
     bool found = false;
     double leftNm = NAN;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lumavo.h"
+#include "scan_wait.h"
 #include "sim_process.h"
 
 #include <gtest/gtest.h>
@@ -43,15 +44,7 @@ inline void ClearBoxes() {
     g_boxes.clear();
 }
 
-// Polls like the operator program does, until the job is no longer running.
-inline int WaitForScan(int handle, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while ((status = Lumavo_Is_Scan_Done(handle)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return status;
-}
+using kmrtest::WaitForScan;
 
 class ScanSession : public ::testing::Test {
 protected:

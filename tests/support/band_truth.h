@@ -1,5 +1,5 @@
 // The pass bands kmrsim writes to its truth file (JSON), read with a few string searches so
-// that the tests hold the measurement against the simulator's own numbers.
+// that the tests hold their measurements against the simulator's own numbers.
 #pragma once
 
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace accuracy {
+namespace kmrtest {
 
 struct BandTruth {
     double leftNm = 0.0;  // -3 dB edge on the short side
@@ -57,4 +57,4 @@ inline std::vector<BandTruth> ReadBandTruth(const std::string &path) {
     return bands;
 }
 
-} // namespace accuracy
+} // namespace kmrtest
