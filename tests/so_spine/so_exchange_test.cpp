@@ -3,6 +3,7 @@
 #include "lumavo.h"
 #include "raw_port.h"
 #include "sim_process.h"
+#include "so_fixture.h"
 #include "so_support.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class Exchange : public ::testing::Test {
+class Exchange : public sotest::LibraryTest {
 protected:
-    void SetUp() override {
-        Lumavo_Set_Message_Handler(&sotest::RecordBox);
-        Lumavo_Initialize_Lib(1);
-        sotest::ClearBoxes();
-    }
-    void TearDown() override {
-        Lumavo_Release_All();
-        Lumavo_Set_Message_Handler(nullptr);
-    }
     static int Tx(int handle, std::vector<uint8_t> frame, int wait = 1) {
         return KVR_Lumavo::Lumavo_TxData(handle, frame.data(), static_cast<int>(frame.size()),
                                          wait);

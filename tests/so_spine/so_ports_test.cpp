@@ -2,6 +2,7 @@
 #include "lumavo.h"
 #include "raw_port.h"
 #include "sim_process.h"
+#include "so_fixture.h"
 #include "so_support.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +34,7 @@ bool WaitForTrace(kmrtest::SimProcess &sim, const std::string &needle, int count
     return true;
 }
 
-class Ports : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Lumavo_Set_Message_Handler(&sotest::RecordBox);
-        Lumavo_Initialize_Lib(1);
-        sotest::ClearBoxes();
-    }
-    void TearDown() override {
-        Lumavo_Release_All();
-        Lumavo_Set_Message_Handler(nullptr);
-    }
-};
+class Ports : public sotest::LibraryTest {};
 
 TEST_F(Ports, ReopeningAPortReleasesItsSlotFirst) {
     kmrtest::SimProcess sim({"--no-laser", "--trace"});
