@@ -10,6 +10,18 @@ bool isFrameLetter(uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+// Start byte, word, N and the payload: all of a frame but its checksum.
+Bytes frameBeforeChecksum(std::string_view word, const Bytes &payload) {
+    Bytes out;
+    out.reserve(9 + payload.size());
+    out.push_back(kStartByte);
+    for (char c : word)
+        out.push_back(static_cast<uint8_t>(c));
+    appendWord(out, static_cast<uint16_t>(payload.size() / 2));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
 } // namespace
 
 uint16_t byteSum(const uint8_t *data, size_t n) {
@@ -34,13 +46,7 @@ Bytes encodeFrame(std::string_view word, const Bytes &payload) {
         throw std::invalid_argument("a command word has four letters");
     if (payload.size() % 2 != 0 || payload.size() / 2 > 0xFFFF)
         throw std::invalid_argument("a frame carries whole 16-bit words");
-    Bytes out;
-    out.reserve(9 + payload.size());
-    out.push_back(kStartByte);
-    for (char c : word)
-        out.push_back(static_cast<uint8_t>(c));
-    appendWord(out, static_cast<uint16_t>(payload.size() / 2));
-    out.insert(out.end(), payload.begin(), payload.end());
+    Bytes out = frameBeforeChecksum(word, payload);
     appendWord(out, byteSum(out.data() + 1, out.size() - 1));
     return out;
 }
@@ -60,13 +66,7 @@ uint16_t Frame::wordAt(size_t i) const {
 }
 
 Bytes Frame::encoded() const {
-    Bytes out;
-    out.reserve(9 + payload.size());
-    out.push_back(kStartByte);
-    for (char c : word)
-        out.push_back(static_cast<uint8_t>(c));
-    appendWord(out, static_cast<uint16_t>(payload.size() / 2));
-    out.insert(out.end(), payload.begin(), payload.end());
+    Bytes out = frameBeforeChecksum(word, payload);
     appendWord(out, checksum);
     return out;
 }
