@@ -17,6 +17,17 @@ namespace kmrtest {
 namespace {
 QApplication *g_app = nullptr;
 
+// Ends the application after the last case, so Qt releases its font caches (fontconfig's
+// included) before the leak check runs.
+class AppTeardown : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete g_app;
+        g_app = nullptr;
+    }
+};
+[[maybe_unused]] auto *const kAppTeardown = ::testing::AddGlobalTestEnvironment(new AppTeardown);
+
 void settle(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
