@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +39,11 @@ SimProcess::SimProcess(std::vector<std::string> args, std::chrono::milliseconds 
     if (pid_ < 0)
         throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        // A test that crashes must not leave its simulator behind: it would keep ctest's
+        // output pipe open and hang the run.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() == 1)
+            _exit(127);
         dup2(pipeFds[1], STDOUT_FILENO);
         std::vector<char *> cargv;
         for (auto &a : argv)
