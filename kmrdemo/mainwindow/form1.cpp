@@ -18,7 +18,8 @@ namespace kmrdemo {
 
 Form1::Form1(LumavoLibrary &library, QWidget *parent)
     : QMainWindow(parent), ctx_(this, library), view_(ctx_), link_(ctx_.laser, view_),
-      analyzer_(ctx_), laserControls_(ctx_, link_), modes_(ctx_) {
+      analyzer_(ctx_), laserControls_(ctx_, link_), modes_(ctx_),
+      measure_(ctx_, link_, [this]() -> Form2 & { return results(); }) {
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("KMR Operation Program"));
     resize(1280, 800);
@@ -28,6 +29,7 @@ Form1::Form1(LumavoLibrary &library, QWidget *parent)
     analyzer_.connectSignals();
     laserControls_.connectSignals();
     modes_.connectSignals();
+    measure_.connectSignals();
     Form1Controls &c = ctx_.c;
     connect(c.LanguageButton, &QPushButton::clicked, this, [this] { ctx_.language.run(); });
     connect(c.CloseExit, &QPushButton::clicked, this, [this] { closeExit(); });

@@ -7,6 +7,7 @@
 #include "mainwindow/form1_context.h"
 #include "mainwindow/form1_laser_view.h"
 #include "mainwindow/laser_controls.h"
+#include "mainwindow/measure_controls.h"
 #include "mainwindow/mode_controls.h"
 
 #include <QMainWindow>
@@ -31,6 +32,7 @@ public:
     // The results window, created (not shown) when first needed.
     Form2 &results();
     TlsLink &laserLink() { return link_; }
+    MeasureControls &measurement() { return measure_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -44,6 +46,7 @@ private:
     AnalyzerControls analyzer_;
     LaserControls laserControls_;
     ModeControls modes_;
+    MeasureControls measure_;
     // Form2 may delete itself when closed; the pointer then turns null.
     QPointer<Form2> results_;
     bool exitDone_ = false;

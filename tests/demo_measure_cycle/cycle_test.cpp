@@ -1,0 +1,254 @@
+// The measurement cycle on the main window against kmrsim: each mode, repeat runs and how
+// they end, background removal and failing scans.
+#include "window_fixture.h"
+
+#include "mainwindow/measure_controls.h"
+#include "results/form2.h"
+#include "ui/win_color.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace kmrtest {
+namespace {
+
+class CycleTest : public WindowTest {
+protected:
+    kmrdemo::MeasurementData &data() { return form->measurement().data(); }
+
+    // Analyzer without a laser: the sweep comes from kmrsim's own settings.
+    bool startDeviceMode(std::vector<std::string> simArgs) {
+        simArgs.insert(simArgs.end(), {"--no-laser", "--sweep-start", "1525", "--sweep-stop",
+                                       "1570", "--sweep-speed", "100"});
+        startWithSim(std::move(simArgs));
+        click(c().CheckTLS); // unticked: no laser
+        if (!setPortAndConnect())
+            return false;
+        c().Text[1]->setText("1530");
+        c().Text[2]->setText("1565");
+        c().Text[3]->setText("100");
+        click(c().CheckKMRScanMode);
+        c().Text[6]->setText("1");
+        c().Text[7]->setText("2001");
+        return true;
+    }
+
+    // Laser on (and sweeping when asked) with the analyzer connected.
+    bool startLaser(bool sweep, std::vector<std::string> simArgs = {}) {
+        startWithSim(std::move(simArgs));
+        if (!setPortAndConnect())
+            return false;
+        click(c().SetTLSComPort);
+        click(c().TLSOnOff);
+        if (sweep)
+            click(c().StartStopSweep);
+        return c().TLSOnOff->isChecked();
+    }
+
+    // Runs `action` from the event loop once `when` holds (checked every 20 ms).
+    void whenThen(std::function<bool()> when, std::function<void()> action) {
+        auto *timer = new QTimer(form.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, when, action] {
+            if (!when())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            action();
+        });
+        timer->start(20);
+    }
+
+    void expectRepeatSettingsUnlocked() {
+        for (QWidget *w :
+             {static_cast<QWidget *>(c().CheckKMRScanMode),
+              static_cast<QWidget *>(c().TakeBackground),
+              static_cast<QWidget *>(c().MeasureSpectrum), static_cast<QWidget *>(c().Text[6]),
+              static_cast<QWidget *>(c().Text[7])})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_FALSE(c().RepeatMeasure->isChecked());
+        EXPECT_FALSE(c().StopKMRScan->isEnabled());
+    }
+};
+
+#define REQUIRE_CONNECTED(ok)                                                                      \
+    if (!(ok))                                                                                     \
+    GTEST_SKIP() << "the library cannot connect to kmrsim: " << info().toStdString()
+
+TEST_F(CycleTest, PowerMeterShowsTheReadingThenTheReadingAgainstTheBase) {
+    REQUIRE_CONNECTED(startLaser(false));
+    click(c().CheckPowerMeter);
+    click(c().SingleMeasure);
+    EXPECT_EQ(c().PLabel->text(), "(dBm)");
+    bool ok = false;
+    const double plain = c().Text[5]->text().toDouble(&ok);
+    ASSERT_TRUE(ok) << c().Text[5]->text().toStdString();
+    EXPECT_GT(plain, -20.0);
+    EXPECT_LT(plain, 15.0);
+    EXPECT_EQ(ctx().state.MeasureCount, 1);
+    EXPECT_TRUE(c().TLSOnOff->isEnabled());
+
+    click(c().BasePower); // the next reading becomes channel 1's base
+    click(c().SingleMeasure);
+    EXPECT_EQ(data().BasePowerTaken[0], 1);
+    clickTo(c().BasePower, false);
+    clickTo(c().Ref0Power, true);
+    click(c().SingleMeasure);
+    EXPECT_EQ(c().PLabel->text(), "(dB)");
+    EXPECT_NEAR(c().Text[5]->text().toDouble(), 0.0, 0.05) << c().Text[5]->text().toStdString();
+
+    EXPECT_EQ(ctx().state.MeasureCount, 3);
+}
+
+TEST_F(CycleTest, LaserPowerSpectrumIsInNanometresWithAQuietTail) {
+    REQUIRE_CONNECTED(startLaser(true));
+    click(c().CheckAlignMode);
+    click(c().SingleMeasure);
+    ASSERT_EQ(data().DataKind, 1) << info().toStdString();
+    const int last = data().LastIndex;
+    ASSERT_GT(last, 100);
+    ASSERT_EQ(int(data().PowerData.size()), last + 1);
+    const auto &wl = data().WavelengthData;
+    EXPECT_NEAR(wl.front(), c().Text[1]->text().toDouble(), 1.0);
+    EXPECT_NEAR(wl[last], c().Text[2]->text().toDouble(), 1.0);
+    const auto &p = data().PowerData;
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_NEAR(p[last - i], p[last - 10], 0.1) << i;
+    EXPECT_TRUE(form->results().isVisible());
+    EXPECT_EQ(ctx().state.MeasureCount, 1);
+    EXPECT_TRUE(c().TLSOnOff->isEnabled());
+}
+
+TEST_F(CycleTest, BackgroundThenSpectrumWithRemovalGivesTheThruLoss) {
+    REQUIRE_CONNECTED(startDeviceMode({"--device", "thru"}));
+    click(c().TakeBackground);
+    click(c().SingleMeasure);
+    ASSERT_EQ(data().DataKind, 2) << info().toStdString();
+    EXPECT_EQ(data().LastIndex, 2000);
+    EXPECT_EQ(data().BackgroundCh[0].size(), 2001u);
+    EXPECT_TRUE(data().BackgroundCh[1].empty());
+    EXPECT_NEAR(data().WavelengthData[0], 1530.0, 0.5);
+
+    click(c().MeasureSpectrum);
+    click(c().CheckRemoveBKG);
+    click(c().SingleMeasure);
+    ASSERT_EQ(data().DataKind, 3) << info().toStdString();
+    double worst = 0.0;
+    for (float v : data().PowerData)
+        worst = std::max(worst, std::abs(double(v)));
+    EXPECT_LT(worst, 0.05);
+    EXPECT_EQ(ctx().state.MeasureCount, 2);
+    EXPECT_TRUE(c().Text[1]->isEnabled()); // no laser: the sweep fields come back
+    EXPECT_FALSE(c().StopKMRScan->isEnabled());
+}
+
+TEST_F(CycleTest, RemovalIsRefusedWithoutAFittingBackground) {
+    REQUIRE_CONNECTED(startDeviceMode({}));
+    // As after a background of the other channel: the box is offered, nothing is stored.
+    ctx().state.BackgroundTaken = 1;
+    struct Case {
+        bool takeBackground;
+        const char *reason;
+    };
+    for (const Case &k : {Case{false, "No background was taken on this channel"},
+                          Case{true, "The background of this channel has fewer points"}}) {
+        if (k.takeBackground) {
+            clickTo(c().TakeBackground, true);
+            c().Text[7]->setText("1001");
+            click(c().SingleMeasure);
+            ASSERT_EQ(data().DataKind, 2) << info().toStdString();
+            c().Text[7]->setText("2001");
+        }
+        clickTo(c().MeasureSpectrum, true);
+        clickTo(c().CheckRemoveBKG, true);
+        const int count = ctx().state.MeasureCount;
+        click(c().SingleMeasure);
+        EXPECT_TRUE(info().startsWith(QString("Scan data failed\n") + k.reason))
+            << info().toStdString();
+        EXPECT_EQ(infoColor(), fromWin(kmrdemo::wincolor::kRed));
+        EXPECT_EQ(ctx().state.MeasureCount, count);
+        EXPECT_NE(data().DataKind, 3);
+    }
+    // A repeat run does not retry what cannot succeed.
+    click(c().RepeatMeasure);
+    EXPECT_TRUE(info().endsWith("Repeat measurement ended")) << info().toStdString();
+    expectRepeatSettingsUnlocked();
+}
+
+TEST_F(CycleTest, RepeatRunStoppedFromTheStopButton) {
+    REQUIRE_CONNECTED(startDeviceMode({}));
+    click(c().MeasureSpectrum);
+    bool lockedDuringRun = false;
+    whenThen([this] { return data().DataKind == 3; },
+             [this, &lockedDuringRun] {
+                 lockedDuringRun = !c().CheckKMRScanMode->isEnabled() &&
+                                   !c().Text[7]->isEnabled() && !c().TakeBackground->isEnabled();
+                 c().StopKMRScan->click();
+             });
+    click(c().RepeatMeasure); // returns when the run has ended
+    EXPECT_TRUE(lockedDuringRun);
+    EXPECT_EQ(ctx().state.RepeatStop, 1);
+    expectRepeatSettingsUnlocked();
+    EXPECT_GE(ctx().state.MeasureCount, 1);
+    // The window is usable: a single measurement runs.
+    click(c().SingleMeasure);
+    EXPECT_EQ(data().DataKind, 3) << info().toStdString();
+}
+
+TEST_F(CycleTest, ReleasingTheToggleEndsTheRunAfterItsMeasurement) {
+    REQUIRE_CONNECTED(startDeviceMode({}));
+    click(c().MeasureSpectrum);
+    form->results().show();
+    QPushButton *saveToggle = form->results().findChild<QPushButton *>("RepeatabilityTest");
+    ASSERT_NE(saveToggle, nullptr);
+    int measured = 0;
+    whenThen([this, &measured] { return data().DataKind == 3 && ++measured >= 3; },
+             [this] { c().RepeatMeasure->click(); }); // as the operator releases it
+    click(c().RepeatMeasure);
+    expectRepeatSettingsUnlocked();
+    EXPECT_EQ(ctx().state.RepeatStop, 0);
+    EXPECT_EQ(info(), " Transmission channel");
+    // Both entries of the handler count (the release and the run).
+    EXPECT_EQ(ctx().state.MeasureCount, 2);
+    const std::string name = form->measurement().repeatFileName();
+    EXPECT_EQ(name.size(), std::string("KMR_Test_20260101_000000.txt").size()) << name;
+    EXPECT_EQ(name.rfind("KMR_Test_", 0), 0u) << name;
+}
+
+struct FailingScan {
+    const char *name;
+    std::vector<std::string> simArgs;
+};
+
+class FailingScanTest : public CycleTest, public ::testing::WithParamInterface<FailingScan> {};
+
+TEST_P(FailingScanTest, IsReportedAndTheWindowStaysUsable) {
+    REQUIRE_CONNECTED(startDeviceMode(GetParam().simArgs));
+    click(c().MeasureSpectrum);
+    click(c().SingleMeasure);
+    EXPECT_TRUE(info().startsWith("Scan data failed")) << info().toStdString();
+    EXPECT_EQ(infoColor(), fromWin(kmrdemo::wincolor::kRed));
+    EXPECT_EQ(ctx().state.MeasureCount, 0);
+    EXPECT_NE(data().DataKind, 3);
+
+    // A repeat run does not retry for ever: it gives up and unlocks its settings.
+    click(c().RepeatMeasure);
+    EXPECT_TRUE(info().startsWith("Reading Data failed")) << info().toStdString();
+    EXPECT_TRUE(info().endsWith("Repeat measurement ended")) << info().toStdString();
+    expectRepeatSettingsUnlocked();
+    EXPECT_TRUE(c().SingleMeasure->isEnabled());
+    EXPECT_TRUE(c().CheckKMRScanMode->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailingScanTest,
+                         ::testing::Values(FailingScan{"trig4", {"--fault", "trig4"}},
+                                           FailingScan{"saturation", {"--saturate", "ch1"}}),
+                         [](const ::testing::TestParamInfo<FailingScan> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace kmrtest
