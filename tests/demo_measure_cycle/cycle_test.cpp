@@ -2,6 +2,8 @@
 // they end, background removal and failing scans.
 #include "window_fixture.h"
 
+#include "band_truth.h"
+
 #include "mainwindow/measure_controls.h"
 #include "results/form2.h"
 #include "ui/win_color.h"
@@ -21,19 +23,21 @@ protected:
     kmrdemo::MeasurementData &data() { return form->measurement().data(); }
 
     // Analyzer without a laser: the sweep comes from kmrsim's own settings.
-    bool startDeviceMode(std::vector<std::string> simArgs) {
-        simArgs.insert(simArgs.end(), {"--no-laser", "--sweep-start", "1525", "--sweep-stop",
-                                       "1570", "--sweep-speed", "100"});
+    // The library lays its axis over the sweep it asked for: kmrsim sweeps the same range.
+    bool startDeviceMode(std::vector<std::string> simArgs, const char *start = "1530",
+                         const char *stop = "1565", const char *length = "2001") {
+        simArgs.insert(simArgs.end(), {"--no-laser", "--sweep-start", start, "--sweep-stop", stop,
+                                       "--sweep-speed", "100"});
         startWithSim(std::move(simArgs));
         click(c().CheckTLS); // unticked: no laser
         if (!setPortAndConnect())
             return false;
-        c().Text[1]->setText("1530");
-        c().Text[2]->setText("1565");
+        c().Text[1]->setText(start);
+        c().Text[2]->setText(stop);
         c().Text[3]->setText("100");
         click(c().CheckKMRScanMode);
         c().Text[6]->setText("1");
-        c().Text[7]->setText("2001");
+        c().Text[7]->setText(length);
         return true;
     }
 
@@ -216,6 +220,42 @@ TEST_F(CycleTest, ReleasingTheToggleEndsTheRunAfterItsMeasurement) {
     const std::string name = form->measurement().repeatFileName();
     EXPECT_EQ(name.size(), std::string("KMR_Test_20260101_000000.txt").size()) << name;
     EXPECT_EQ(name.rfind("KMR_Test_", 0), 0u) << name;
+}
+
+TEST_F(CycleTest, DwdmChannelsMatchTheSimulatorsTruth) {
+    // The background is taken through a thru connection, then the device is measured.
+    REQUIRE_CONNECTED(startDeviceMode({"--device", "thru"}, "1545", "1565", "20001"));
+    click(c().TakeBackground);
+    click(c().SingleMeasure);
+    ASSERT_EQ(data().DataKind, 2) << info().toStdString();
+    const std::vector<float> background = data().BackgroundCh[0];
+    TearDown();
+    sim.reset();
+
+    // Its truth goes to the COM folder.
+    REQUIRE_CONNECTED(startDeviceMode({"--device", "dwdm"}, "1545", "1565", "20001"));
+    data().BackgroundCh[0] = background;
+    ctx().state.BackgroundTaken = 1;
+    click(c().MeasureSpectrum);
+    click(c().CheckRemoveBKG);
+    click(c().SingleMeasure);
+    ASSERT_EQ(data().DataKind, 3) << info().toStdString();
+    EXPECT_EQ(info(), " Transmission channel");
+
+    const std::vector<BandTruth> truth = ReadBandTruth(sim->comDir() + "/kmrsim-truth.json");
+    ASSERT_EQ(truth.size(), 8u);
+    ASSERT_EQ(data().ChannelCount, 8);
+    for (int k = 0; k < 8; ++k) {
+        const kmrdemo::ChannelRow &row = data().Results[k];
+        // The truth lists the bands by frequency; the table by wavelength.
+        const BandTruth &t = *std::min_element(
+            truth.begin(), truth.end(), [&row](const BandTruth &a, const BandTruth &b) {
+                return std::abs(a.centreNm - row.centre) < std::abs(b.centreNm - row.centre);
+            });
+        EXPECT_NEAR(row.centre, t.centreNm, 0.002) << "channel " << k + 1;
+        EXPECT_NEAR(row.bandwidth, t.rightNm - t.leftNm, 0.003) << "channel " << k + 1;
+        EXPECT_NEAR(row.level, t.levelDb, 0.05) << "channel " << k + 1;
+    }
 }
 
 struct FailingScan {
