@@ -9,6 +9,8 @@
 #include "ui/win_color.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -256,6 +258,62 @@ TEST_F(CycleTest, DwdmChannelsMatchTheSimulatorsTruth) {
         EXPECT_NEAR(row.bandwidth, t.rightNm - t.leftNm, 0.003) << "channel " << k + 1;
         EXPECT_NEAR(row.level, t.levelDb, 0.05) << "channel " << k + 1;
     }
+}
+
+TEST_F(CycleTest, RepeatRunWithSavingWritesAHeaderThenOneLinePerMeasurement) {
+    REQUIRE_CONNECTED(startDeviceMode({"--device", "dwdm"}));
+    TempComDir folder; // the results file goes to the current folder
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.path())));
+    click(c().MeasureSpectrum);
+    form->results().show();
+    auto *saveToggle = form->results().findChild<QPushButton *>("RepeatabilityTest");
+    ASSERT_NE(saveToggle, nullptr);
+    click(saveToggle);
+    ASSERT_EQ(form->results().RepeatSave(), 1);
+    int plotted = 0;
+    whenThen([this, &plotted] { return data().DataKind == 3 && ++plotted >= 4; },
+             [this] { c().RepeatMeasure->click(); });
+    click(c().RepeatMeasure);
+    QDir::setCurrent(before);
+
+    QFile file(QString::fromStdString(folder.path() + "/" + form->measurement().repeatFileName()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("Index")) << lines[0].toStdString();
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(QString::number(i))) << lines[i].toStdString();
+    expectRepeatSettingsUnlocked();
+}
+
+TEST_F(CycleTest, RepeatRunsInTheLaserModesEndWhenReleased) {
+    REQUIRE_CONNECTED(startLaser(true));
+    click(c().CheckAlignMode);
+    int runs = 0;
+    whenThen([this, &runs] { return data().DataKind == 1 && ++runs >= 2; },
+             [this] { c().RepeatMeasure->click(); });
+    click(c().RepeatMeasure);
+    EXPECT_FALSE(c().RepeatMeasure->isChecked());
+    EXPECT_TRUE(c().CheckAlignMode->isEnabled());
+    EXPECT_TRUE(c().TLSOnOff->isEnabled());
+
+    click(c().CheckAlignMode);
+    click(c().StartStopSweep); // the power meter needs a laser that does not sweep
+    click(c().CheckPowerMeter);
+    c().Text[5]->clear();
+    bool lockedDuringRun = false;
+    whenThen([this] { return !c().Text[5]->text().isEmpty(); },
+             [this, &lockedDuringRun] {
+                 lockedDuringRun = !c().CheckPowerMeter->isEnabled() && !c().Text[4]->isEnabled();
+                 c().RepeatMeasure->click();
+             });
+    click(c().RepeatMeasure);
+    EXPECT_TRUE(lockedDuringRun);
+    EXPECT_FALSE(c().RepeatMeasure->isChecked());
+    EXPECT_TRUE(c().CheckPowerMeter->isEnabled());
+    EXPECT_TRUE(c().Text[4]->isEnabled());
+    EXPECT_EQ(c().PLabel->text(), "(dBm)");
 }
 
 struct FailingScan {
