@@ -23,6 +23,7 @@
 #include <chrono>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace kmrdemo {
@@ -40,6 +41,29 @@ constexpr int kMaxDataLength = 20001;
 std::int32_t fieldOf(const QLineEdit *edit) {
     return fieldInteger(edit->text().toStdString());
 }
+
+// Marks a measurement as waiting for the module, also when a step throws.
+class BusyScope {
+public:
+    explicit BusyScope(bool &flag) : flag_(flag) { flag_ = true; }
+    ~BusyScope() { flag_ = false; }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    bool &flag_;
+};
+
+class DepthScope {
+public:
+    explicit DepthScope(int &depth) : depth_(depth) { ++depth_; }
+    ~DepthScope() { --depth_; }
+    DepthScope(const DepthScope &) = delete;
+    DepthScope &operator=(const DepthScope &) = delete;
+
+private:
+    int &depth_;
+};
 
 double uniformRandom() {
     static std::mt19937 engine{std::random_device{}()};
@@ -316,9 +340,10 @@ void MeasureControls::singleMeasure() {
     if (spectrum)
         showResultsWindow();
     std::int32_t result = 0;
-    busy_ = true;
-    RunMeasurement(result);
-    busy_ = false;
+    {
+        const BusyScope busy(busy_);
+        RunMeasurement(result);
+    }
     if (result == 1) {
         if (spectrum)
             analyseAndPlot();
@@ -362,12 +387,13 @@ void MeasureControls::repeatMeasure(bool down) {
 
     std::int16_t record = 0;
     int failures = 0;
-    ++repeatDepth_;
+    std::optional<DepthScope> running(std::in_place, repeatDepth_);
     while (c.RepeatMeasure->isChecked()) {
         std::int32_t result = 0;
-        busy_ = true;
-        RunMeasurement(result);
-        busy_ = false;
+        {
+            const BusyScope busy(busy_);
+            RunMeasurement(result);
+        }
         if (result != 1) {
             ++failures;
             QString text = ctx_.pick("Reading Data failed", "读取数据失败");
@@ -401,7 +427,7 @@ void MeasureControls::repeatMeasure(bool down) {
         if (ctx_.state.RepeatStop == 1)
             break;
     }
-    --repeatDepth_;
+    running.reset();
     afterRun();
     ++ctx_.state.MeasureCount;
     // A release in code (stop button, results window, a run that gave up) never ran the
