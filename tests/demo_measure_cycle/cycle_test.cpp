@@ -327,7 +327,8 @@ TEST_P(FailingScanTest, IsReportedAndTheWindowStaysUsable) {
     REQUIRE_CONNECTED(startDeviceMode(GetParam().simArgs));
     click(c().MeasureSpectrum);
     click(c().SingleMeasure);
-    EXPECT_TRUE(info().startsWith("Scan data failed")) << info().toStdString();
+    // The scan ends with a negative status, reported with its code.
+    EXPECT_TRUE(info().startsWith("Scan data failed\nScan KMR Code = -")) << info().toStdString();
     EXPECT_EQ(infoColor(), fromWin(kmrdemo::wincolor::kRed));
     EXPECT_EQ(ctx().state.MeasureCount, 0);
     EXPECT_NE(data().DataKind, 3);
