@@ -123,7 +123,7 @@ int main(int argc, char **argv) {
     std::printf("SingleMeasure click..analysed result:   median %.1f ms\n", prog);
     std::printf("program overhead:                        median %.1f ms\n", prog - lib);
     std::printf("  of which analysis, table and plot:     median %.1f ms\n", median(afterScanMs));
-    std::printf("  the rest is mostly the 100 ms poll interval (50 ms on average)\n");
+    std::printf("  the rest: the 10 ms scan-poll interval and the window's events\n");
     form.close();
     return 0;
 }

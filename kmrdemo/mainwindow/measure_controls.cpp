@@ -37,6 +37,7 @@ namespace {
 constexpr int kAlignSlots = 65536;
 constexpr int kAlignRequest = 20001;
 constexpr int kMaxDataLength = 20001;
+constexpr int kScanPollMs = 10;
 
 std::int32_t fieldOf(const QLineEdit *edit) {
     return fieldInteger(edit->text().toStdString());
@@ -175,7 +176,8 @@ bool MeasureControls::pollScanDone(const QString &prefix, double limitMs) {
                              ctx_.pick("The scan did not finish in time", "扫描未在规定时间内完成");
             return false;
         }
-        WaitMilliseconds(100);
+        // Short: the wait bounds how late a finished scan is noticed, it adds no settling time.
+        WaitMilliseconds(kScanPollMs);
     }
 }
 

@@ -260,6 +260,70 @@ TEST_F(CycleTest, DwdmChannelsMatchTheSimulatorsTruth) {
     }
 }
 
+TEST_F(CycleTest, ReflectionNotchMatchesTheSimulatorsTruth) {
+    // The truth's edges lie 3 dB below the level beside the notch (its levelDb); the analysis
+    // takes the width where the trace is Text8's 3.0 dB below its highest point within 10 nm of
+    // the bottom, and that point as the level: the same edges, so right - left is the width.
+    REQUIRE_CONNECTED(startDeviceMode({"--device", "thru"}, "1540", "1560", "20001"));
+    click(c().TakeBackground);
+    click(c().SingleMeasure);
+    ASSERT_EQ(data().DataKind, 2) << info().toStdString();
+    const std::vector<float> background = data().BackgroundCh[0];
+    TearDown();
+    sim.reset();
+
+    REQUIRE_CONNECTED(startDeviceMode({"--device", "notch"}, "1540", "1560", "20001"));
+    ASSERT_EQ(c().Text[8]->text(), "-3.0");
+    data().BackgroundCh[0] = background;
+    ctx().state.BackgroundTaken = 1;
+    click(c().Reflection);
+    ASSERT_EQ(ctx().state.MeasureDirection, 0);
+    click(c().MeasureSpectrum);
+    click(c().CheckRemoveBKG);
+    click(c().SingleMeasure);
+    ASSERT_EQ(data().DataKind, 3) << info().toStdString();
+    EXPECT_EQ(info(), " Reflection channel");
+
+    const std::vector<BandTruth> truth = ReadBandTruth(sim->comDir() + "/kmrsim-truth.json");
+    ASSERT_EQ(truth.size(), 1u);
+    ASSERT_EQ(data().ChannelCount, 1);
+    const kmrdemo::ChannelRow &row = data().Results[0];
+    EXPECT_NEAR(row.centre, truth[0].centreNm, 0.002);
+    EXPECT_NEAR(row.bandwidth, truth[0].rightNm - truth[0].leftNm, 0.003);
+    EXPECT_NEAR(row.level, truth[0].levelDb, 0.05);
+}
+
+TEST_F(CycleTest, SingleMeasurementStoppedFromTheStopButton) {
+    // Paced and averaged: the scan lasts long enough to be stopped half-way.
+    REQUIRE_CONNECTED(startDeviceMode({"--paced"}, "1530", "1565", "20001"));
+    c().Text[6]->setText("8");
+    click(c().MeasureSpectrum);
+    QString stopInfo;
+    whenThen([this] { return c().StopKMRScan->isEnabled(); },
+             [this, &stopInfo] {
+                 c().StopKMRScan->click();
+                 stopInfo = info();
+             });
+    click(c().SingleMeasure); // returns when the measurement has ended
+    EXPECT_TRUE(stopInfo.startsWith("Stop Scan Code = -9")) << stopInfo.toStdString();
+    // The scan ends with the stop status, reported as the measurement's failure.
+    EXPECT_TRUE(info().startsWith("Scan data failed\nScan KMR Code = -9")) << info().toStdString();
+    EXPECT_EQ(infoColor(), fromWin(kmrdemo::wincolor::kRed));
+    EXPECT_EQ(ctx().state.MeasureCount, 0);
+    EXPECT_NE(data().DataKind, 3);
+
+    // The window is usable: the next single measurement runs to the end.
+    EXPECT_TRUE(c().SingleMeasure->isEnabled());
+    EXPECT_TRUE(c().CheckKMRScanMode->isEnabled());
+    c().Text[6]->setText("1");
+    c().Text[7]->setText("2001");
+    click(c().SingleMeasure);
+    EXPECT_EQ(data().DataKind, 3) << info().toStdString();
+    EXPECT_EQ(data().LastIndex, 2000);
+    EXPECT_EQ(ctx().state.MeasureCount, 1);
+    EXPECT_FALSE(c().StopKMRScan->isEnabled());
+}
+
 TEST_F(CycleTest, RepeatRunWithSavingWritesAHeaderThenOneLinePerMeasurement) {
     REQUIRE_CONNECTED(startDeviceMode({"--device", "dwdm"}));
     TempComDir folder; // the results file goes to the current folder
