@@ -296,7 +296,7 @@ TEST_F(CycleTest, ReflectionNotchMatchesTheSimulatorsTruth) {
 TEST_F(CycleTest, SingleMeasurementStoppedFromTheStopButton) {
     // Paced and averaged: the scan lasts long enough to be stopped half-way.
     REQUIRE_CONNECTED(startDeviceMode({"--paced"}, "1530", "1565", "20001"));
-    c().Text[6]->setText("8");
+    c().Text[6]->setText("2");
     click(c().MeasureSpectrum);
     QString stopInfo;
     whenThen([this] { return c().StopKMRScan->isEnabled(); },
