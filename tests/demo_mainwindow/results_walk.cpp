@@ -8,6 +8,7 @@
 #include "results/plot_picture.h"
 #include "sim_process.h"
 #include "ui/fonts.h"
+#include "walk_steps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,24 +28,12 @@
 
 namespace {
 
-void settle(int ms = 150) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using walk::click;
+using walk::settle;
 
+// The results window's plot needs longer to settle than the main window.
 bool save(QWidget *window, const QString &folder, const QString &name) {
-    settle(300);
-    const QString path = QDir(folder).filePath(name);
-    const bool ok = window->grab().save(path);
-    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
-    return ok;
-}
-
-void click(QAbstractButton *button) {
-    if (button->isEnabled())
-        button->click();
-    settle();
+    return walk::save(window, folder, name, 300);
 }
 
 // A box raised by the window would stop the walk: note it and close it.

@@ -3,6 +3,7 @@
 // folder given. Run under a real X server (xvfb-run) by scripts/screenshots.sh.
 #include "mainwindow/form1.h"
 #include "ui/fonts.h"
+#include "walk_steps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,25 +17,9 @@
 
 namespace {
 
-void settle(int ms = 150) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(QWidget *window, const QString &folder, const QString &name) {
-    settle();
-    const QString path = QDir(folder).filePath(name);
-    const bool ok = window->grab().save(path);
-    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
-    return ok;
-}
-
-void click(QAbstractButton *button) {
-    if (button->isEnabled())
-        button->click();
-    settle();
-}
+using walk::click;
+using walk::save;
+using walk::settle;
 
 } // namespace
 
