@@ -51,9 +51,8 @@ TEST_F(WindowTest, StopOnTheOpenHandleEndsARepeatRun) {
     c().StopKMRScan->setEnabled(true);
     c().RepeatMeasure->setChecked(true);
     click(c().StopKMRScan);
-    if (libraryReports.size() > 0)
-        GTEST_SKIP() << "the library has no scan exports yet: "
-                     << libraryReports.front().toStdString();
+    ASSERT_TRUE(libraryReports.empty())
+        << "the library lacks an export: " << libraryReports.front().toStdString();
     EXPECT_EQ(info(), "Stop Scan Code = -9\nCurrent KMR scan is stopped");
     EXPECT_EQ(infoColor(), fromWin(kBlue));
     EXPECT_EQ(ctx().state.RepeatStop, 1);

@@ -30,8 +30,8 @@ TEST_F(WindowTest, AnalyzerPortThenConnectionShowsTheModuleInformation) {
     EXPECT_TRUE(c().SetConnection->isEnabled());
 
     click(c().SetConnection);
-    if (!info().startsWith("0. Lib: "))
-        GTEST_SKIP() << "the library cannot connect to kmrsim yet: " << info().toStdString();
+    ASSERT_TRUE(info().startsWith("0. Lib: "))
+        << "the library cannot connect to kmrsim: " << info().toStdString();
     EXPECT_EQ(c().SetConnection->text(), "KMR Connected");
     EXPECT_EQ(buttonColor(c().SetConnection), fromWin(kGreen));
     EXPECT_TRUE(c().ReadKMRInfo->isEnabled());
@@ -54,8 +54,8 @@ TEST_F(WindowTest, WithoutLaserConnectingOffersTheSweepFreeModesInTheModulesBand
     startWithSim({"--no-laser", "--band", "OB"});
     click(c().CheckTLS); // unticked: no laser
     expectEnabled({c().SetTLSComPort, c().ComboBoxTLSCOM}, false);
-    if (!setPortAndConnect())
-        GTEST_SKIP() << "the library cannot connect to kmrsim yet: " << info().toStdString();
+    ASSERT_TRUE(setPortAndConnect())
+        << "the library cannot connect to kmrsim: " << info().toStdString();
     EXPECT_EQ(c().Text[1]->text(), "1260");
     EXPECT_EQ(c().Text[2]->text(), "1340");
     expectEnabled({c().Reflection, c().Transmission, c().Text[1], c().Text[2], c().Text[3],
@@ -211,8 +211,8 @@ TEST_F(WindowTest, ReferenceOptionsExcludeEachOther) {
 TEST_F(WindowTest, ModeBoxesReadTheChannel) {
     startWithSim({"--no-laser"});
     click(c().CheckTLS);
-    if (!setPortAndConnect())
-        GTEST_SKIP() << "the library cannot connect to kmrsim yet: " << info().toStdString();
+    ASSERT_TRUE(setPortAndConnect())
+        << "the library cannot connect to kmrsim: " << info().toStdString();
     c().ChannelID->setCurrentIndex(1);
     ctx().state.MeasureCount = 5;
     click(c().CheckKMRScanMode);

@@ -43,6 +43,28 @@ protected:
         return true;
     }
 
+    // kmrsim serves one device per process: the background is taken through a thru
+    // connection, then the window is started afresh on the device with that background kept.
+    bool startDeviceWithThruBackground(const char *device, const char *start, const char *stop,
+                                       const char *length) {
+        if (!startDeviceMode({"--device", "thru"}, start, stop, length))
+            return false;
+        click(c().TakeBackground);
+        click(c().SingleMeasure);
+        if (data().DataKind != 2) {
+            ADD_FAILURE() << "no background: " << info().toStdString();
+            return false;
+        }
+        const std::vector<float> background = data().BackgroundCh[0];
+        TearDown();
+        sim.reset();
+        if (!startDeviceMode({"--device", device}, start, stop, length))
+            return false;
+        data().BackgroundCh[0] = background;
+        ctx().state.BackgroundTaken = 1;
+        return true;
+    }
+
     // Laser on (and sweeping when asked) with the analyzer connected.
     bool startLaser(bool sweep, std::vector<std::string> simArgs = {}) {
         startWithSim(std::move(simArgs));
@@ -80,9 +102,9 @@ protected:
     }
 };
 
+// Connecting to kmrsim must work: a failure here is a fault, never a reason to skip.
 #define REQUIRE_CONNECTED(ok)                                                                      \
-    if (!(ok))                                                                                     \
-    GTEST_SKIP() << "the library cannot connect to kmrsim: " << info().toStdString()
+    ASSERT_TRUE(ok) << "the library cannot connect to kmrsim: " << info().toStdString()
 
 TEST_F(CycleTest, PowerMeterShowsTheReadingThenTheReadingAgainstTheBase) {
     REQUIRE_CONNECTED(startLaser(false));
@@ -225,19 +247,8 @@ TEST_F(CycleTest, ReleasingTheToggleEndsTheRunAfterItsMeasurement) {
 }
 
 TEST_F(CycleTest, DwdmChannelsMatchTheSimulatorsTruth) {
-    // The background is taken through a thru connection, then the device is measured.
-    REQUIRE_CONNECTED(startDeviceMode({"--device", "thru"}, "1545", "1565", "20001"));
-    click(c().TakeBackground);
-    click(c().SingleMeasure);
-    ASSERT_EQ(data().DataKind, 2) << info().toStdString();
-    const std::vector<float> background = data().BackgroundCh[0];
-    TearDown();
-    sim.reset();
-
-    // Its truth goes to the COM folder.
-    REQUIRE_CONNECTED(startDeviceMode({"--device", "dwdm"}, "1545", "1565", "20001"));
-    data().BackgroundCh[0] = background;
-    ctx().state.BackgroundTaken = 1;
+    // The device's truth goes to the COM folder.
+    REQUIRE_CONNECTED(startDeviceWithThruBackground("dwdm", "1545", "1565", "20001"));
     click(c().MeasureSpectrum);
     click(c().CheckRemoveBKG);
     click(c().SingleMeasure);
@@ -264,18 +275,8 @@ TEST_F(CycleTest, ReflectionNotchMatchesTheSimulatorsTruth) {
     // The truth's edges lie 3 dB below the level beside the notch (its levelDb); the analysis
     // takes the width where the trace is Text8's 3.0 dB below its highest point within 10 nm of
     // the bottom, and that point as the level: the same edges, so right - left is the width.
-    REQUIRE_CONNECTED(startDeviceMode({"--device", "thru"}, "1540", "1560", "20001"));
-    click(c().TakeBackground);
-    click(c().SingleMeasure);
-    ASSERT_EQ(data().DataKind, 2) << info().toStdString();
-    const std::vector<float> background = data().BackgroundCh[0];
-    TearDown();
-    sim.reset();
-
-    REQUIRE_CONNECTED(startDeviceMode({"--device", "notch"}, "1540", "1560", "20001"));
+    REQUIRE_CONNECTED(startDeviceWithThruBackground("notch", "1540", "1560", "20001"));
     ASSERT_EQ(c().Text[8]->text(), "-3.0");
-    data().BackgroundCh[0] = background;
-    ctx().state.BackgroundTaken = 1;
     click(c().Reflection);
     ASSERT_EQ(ctx().state.MeasureDirection, 0);
     click(c().MeasureSpectrum);
