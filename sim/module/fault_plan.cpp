@@ -38,12 +38,12 @@ FaultPlan FaultPlan::fromOptions(const SimOptions &opts) {
     for (int i = 0; i < kCalPageCount; ++i)
         p.pageMap.push_back(static_cast<uint16_t>(i));
 
-    for (const std::string &spec : opts.getAll("fault")) {
-        std::string name = spec;
+    for (const std::string &option : opts.getAll("fault")) {
+        std::string name = option;
         std::optional<std::string> arg;
-        if (auto eq = spec.find_first_of("=:"); eq != std::string::npos) {
-            name = spec.substr(0, eq);
-            arg = spec.substr(eq + 1);
+        if (auto eq = option.find_first_of("=:"); eq != std::string::npos) {
+            name = option.substr(0, eq);
+            arg = option.substr(eq + 1);
         }
         if (name == "silent") {
             p.silent = true;
