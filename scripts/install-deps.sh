@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need, if any is missing.
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config ccache
     libgtest-dev googletest libbenchmark-dev
     qt6-base-dev qt6-serialport-dev libxlsxwriter-dev
     xvfb xauth fonts-liberation fonts-wqy-microhei
