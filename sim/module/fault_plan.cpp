@@ -53,6 +53,8 @@ FaultPlan FaultPlan::fromOptions(const SimOptions &opts) {
             p.garbageBefore = true;
         } else if (name == "split-pause") {
             p.splitPause = true;
+        } else if (name == "hang-up") {
+            p.hangUp = true;
         } else if (name == "trig4" || name == "trig5" || name == "trig9") {
             p.trigStatus = static_cast<uint16_t>(name[4] - '0');
         } else if (name == "trig") {
@@ -141,6 +143,8 @@ const char *FaultPlan::helpText() {
   garbage-before         send --garbage-bytes N (8) bytes of noise, no 0xAA among them,
                          then wait --garbage-pause-ms (50; 0 = send the frame at once)
   split-pause            pause --split-pause-ms (700) halfway through each reply's body
+  hang-up                close the line instead of answering, as a pulled USB adapter
+                         does; the module stops (limit it with --fault-on WORD)
   trig4 | trig5 | trig9  answer "TRIG" with status 4, 5 or 9 instead of the reply
   trig=N                 the same with any status N
                          Trig faults apply to the commands named by --trig-on WORD
@@ -153,8 +157,8 @@ const char *FaultPlan::helpText() {
                          a number above 7 comes with a page of zeros)
   silent-after-pages=N   answer N CTAB pages, then never answer anything again
                          (also: --silent-after-pages N)
-  --fault-on WORD        (repeatable) limit silent, bad-checksum, garbage-before and
-                         split-pause to the replies to these commands)";
+  --fault-on WORD        (repeatable) limit silent, bad-checksum, garbage-before,
+                         split-pause and hang-up to the replies to these commands)";
 }
 
 } // namespace kmrsim

@@ -20,6 +20,7 @@ struct FaultPlan {
     bool badChecksum = false;
     bool garbageBefore = false;
     bool splitPause = false;
+    bool hangUp = false; // close the line instead of answering (a pulled USB adapter)
     std::set<std::string> replyFaultWords;
 
     // Answer "TRIG" with this status instead of the reply (0: off). Applies to trigWords;

@@ -57,6 +57,12 @@ void ModuleServer::handle(const wire::Frame &command) {
     const bool faulty = faults_.replyFaultsApply(command.word);
     if (faulty && faults_.silent)
         return;
+    if (faulty && faults_.hangUp) {
+        if (trace_)
+            printLine("hang-up after " + command.word);
+        port_.hangUp();
+        return;
+    }
 
     std::vector<Reply> replies = dispatcher_.dispatch(command);
     if (faults_.trigApplies(command.word)) {

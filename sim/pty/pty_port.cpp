@@ -146,6 +146,14 @@ bool PtyPort::writeAll(const uint8_t *data, size_t n, std::chrono::milliseconds 
     return true;
 }
 
+void PtyPort::hangUp() {
+    if (slaveFd_ >= 0)
+        ::close(slaveFd_);
+    if (masterFd_ >= 0)
+        ::close(masterFd_);
+    slaveFd_ = masterFd_ = -1;
+}
+
 void PtyPort::discardInput() {
     if (masterFd_ >= 0)
         tcflush(masterFd_, TCIFLUSH);

@@ -45,6 +45,10 @@ public:
     // Drops whatever the peer sent and was not read yet.
     void discardInput();
 
+    // Closes both ends but keeps the link, as when a USB adapter is pulled: the peer's end
+    // hangs up and every later read or write here fails. Only from the serving thread.
+    void hangUp();
+
 private:
     int masterFd_ = -1;
     int slaveFd_ = -1;

@@ -16,10 +16,11 @@ FaultPlan plan(std::vector<const char *> args) {
 } // namespace
 
 TEST(SimFaultPlan, ReadsEveryFault) {
-    FaultPlan p = plan({"--fault", "silent", "--fault", "bad-checksum", "--fault", "garbage-before",
-                        "--fault", "split-pause", "--fault", "trig5", "--fault",
-                        "corrupt-cal-byte=0x1000", "--fault", "silent-after-pages=3"});
-    EXPECT_TRUE(p.silent && p.badChecksum && p.garbageBefore && p.splitPause);
+    FaultPlan p =
+        plan({"--fault", "silent", "--fault", "bad-checksum", "--fault", "garbage-before",
+              "--fault", "split-pause", "--fault", "trig5", "--fault", "corrupt-cal-byte=0x1000",
+              "--fault", "silent-after-pages=3", "--fault", "hang-up"});
+    EXPECT_TRUE(p.silent && p.badChecksum && p.garbageBefore && p.splitPause && p.hangUp);
     EXPECT_EQ(p.trigStatus, 5);
     ASSERT_TRUE(p.corruptCalByte);
     EXPECT_EQ(*p.corruptCalByte, 4096u);

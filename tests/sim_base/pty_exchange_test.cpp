@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using kmrtest::Bytes;
@@ -183,6 +186,22 @@ TEST(SimPty, GarbageBeforeFaultSendsNoiseThenTheFrame) {
         EXPECT_NE(b, 0xAA);
     // The pause between noise and frame lets a reader drop the noise on its own.
     EXPECT_GE(c.longestGap(), 30ms);
+    expectCleanExit(sim);
+}
+
+TEST(SimPty, HangUpFaultClosesTheLineInsteadOfAnswering) {
+    SimProcess sim({"--fault", "hang-up", "--fault-on", "SNFV"});
+    RawClient c(modulePath(sim));
+    EXPECT_EQ(c.exchange("CKIN", {0}).word, "CKIN"); // other commands are answered
+    const int fd = ::open(modulePath(sim).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    c.send(kmrtest::ModuleFrame("SNFV", {0}));
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_NE(p.revents & POLLHUP, 0) << "the line is hung up, not answered";
+    uint8_t byte = 0;
+    EXPECT_LE(::read(fd, &byte, 1), 0);
+    ::close(fd);
     expectCleanExit(sim);
 }
 
