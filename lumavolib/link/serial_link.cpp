@@ -2,6 +2,7 @@
 
 #include "comport/com_path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -22,6 +23,8 @@ constexpr std::chrono::milliseconds kWriteTimeout{10000};
 constexpr int kHangUpRetryMs = 10;
 // Fewer than a header's bytes waiting: look again after this long.
 constexpr int kPartialHeaderRetryMs = 1;
+// The design bounds a close's wait for its reader at 2 s.
+constexpr std::chrono::milliseconds kReaderStopWait{2000};
 
 int MillisecondsUntil(Clock::time_point deadline) {
     const auto left = deadline - Clock::now();
@@ -32,10 +35,24 @@ int MillisecondsUntil(Clock::time_point deadline) {
 
 } // namespace
 
+CSerialLink::~CSerialLink() {
+    Close();
+    // No reader may outlive the library: wait for the ones a close had to leave behind.
+    std::lock_guard lock(readersMutex_);
+    for (Reader &r : retired_) {
+        if (r.thread.get_id() == std::this_thread::get_id())
+            r.thread.detach();
+        else if (r.thread.joinable())
+            r.thread.join();
+    }
+    retired_.clear();
+}
+
 int CSerialLink::Open() {
     EventChar = 0x0D;
     if (open_.load())
         return 0;
+    ReapRetired(Clock::now());
     {
         std::lock_guard lock(writeMutex_);
         if (!port_.Open(kmr::comPortPathForIndex(PortIndex.load()), Settings))
@@ -46,11 +63,18 @@ int CSerialLink::Open() {
         Close();
         return 0;
     }
+    hungUp_ = false;
+    const uint32_t generation = generation_.fetch_add(1) + 1;
     open_ = true; // before the reader starts: it must find the link open
     std::promise<void> drained;
     std::future<void> drainedFuture = drained.get_future();
+    std::promise<void> ended;
+    std::future<void> endedFuture = ended.get_future();
     try {
-        reader_ = std::thread(&CSerialLink::ReaderMain, this, std::move(drained));
+        std::lock_guard lock(readersMutex_);
+        reader_.thread = std::thread(&CSerialLink::ReaderMain, this, std::move(drained),
+                                     std::move(ended), generation);
+        reader_.ended = std::move(endedFuture);
     } catch (...) {
         open_ = false;
         Close();
@@ -65,25 +89,55 @@ int CSerialLink::Open() {
 }
 
 int CSerialLink::Close() {
-    if (open_.exchange(false) && stopFd_ >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t w = ::write(stopFd_, &one, sizeof one);
+    {
+        // A reader's box may close the link while another thread does: one signals and
+        // closes, under the lock.
+        std::lock_guard lock(writeMutex_);
+        if (open_.exchange(false) && stopFd_ >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] ssize_t w = ::write(stopFd_, &one, sizeof one);
+        }
     }
-    if (reader_.joinable()) {
-        if (reader_.get_id() == std::this_thread::get_id())
-            reader_.detach(); // closed from OnMessage: the reader ends when it returns
-        else
-            reader_.join();
+    Reader reader;
+    {
+        std::lock_guard lock(readersMutex_);
+        reader = std::move(reader_);
+        reader_ = Reader{};
+    }
+    const auto deadline = Clock::now() + kReaderStopWait;
+    if (reader.thread.joinable()) {
+        // Closed from OnMessage, or the reader sits in a box: it ends when that returns.
+        const bool ownThread = reader.thread.get_id() == std::this_thread::get_id();
+        if (!ownThread && reader.ended.wait_until(deadline) == std::future_status::ready) {
+            reader.thread.join();
+        } else {
+            std::lock_guard lock(readersMutex_);
+            retired_.push_back(std::move(reader));
+        }
     }
     {
         std::lock_guard lock(writeMutex_);
         port_.Close();
+        if (stopFd_ >= 0) {
+            ::close(stopFd_);
+            stopFd_ = -1;
+        }
     }
-    if (stopFd_ >= 0) {
-        ::close(stopFd_);
-        stopFd_ = -1;
-    }
+    ReapRetired(Clock::now());
     return 1;
+}
+
+void CSerialLink::ReapRetired(Clock::time_point deadline) {
+    std::lock_guard lock(readersMutex_);
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (it->thread.get_id() != std::this_thread::get_id() &&
+            it->ended.wait_until(deadline) == std::future_status::ready) {
+            it->thread.join();
+            it = retired_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 int CSerialLink::Write(const uint8_t *bytes, int length) {
@@ -104,6 +158,15 @@ int CSerialLink::CopyMessage(uint8_t *out, int capacity) const {
     return length;
 }
 
+void CSerialLink::MarkHungUp() {
+    if (hungUp_.exchange(true))
+        return;
+    { // under the lock, so that a waiter between its test and its wait still hears it
+        std::lock_guard lock(messageMutex_);
+    }
+    messageStored_.notify_all();
+}
+
 bool CSerialLink::WaitReadable(int timeoutMs, bool watchPort) {
     pollfd fds[2] = {{stopFd_, POLLIN, 0}, {port_.Fd(), POLLIN, 0}};
     const int count = watchPort ? 2 : 1;
@@ -115,27 +178,33 @@ bool CSerialLink::WaitReadable(int timeoutMs, bool watchPort) {
     }
     if ((fds[0].revents & POLLIN) != 0 || !open_.load())
         return false;
-    // The other end hung up and nothing is left to read: do not spin on it.
+    // The other end hung up and nothing is left to read: no reply can come any more, so
+    // waits end now; and the reader must not spin on it.
     if (watchPort && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
         port_.BytesWaiting() == 0) {
+        MarkHungUp();
         pollfd stop{stopFd_, POLLIN, 0};
         poll(&stop, 1, kHangUpRetryMs);
     }
     return open_.load();
 }
 
-void CSerialLink::ReaderMain(std::promise<void> drained) {
+void CSerialLink::ReaderMain(std::promise<void> drained, std::promise<void> ended,
+                             uint32_t generation) {
     pthread_setname_np(pthread_self(), "lumavo-reader"); // findable in ps and debuggers
+    pending_ = 0;
+    outOfStep_ = false;
     DrainInput();
     drained.set_value();
-    while (open_.load()) {
+    while (Running(generation)) {
         const int waiting = port_.BytesWaiting();
-        if (waiting >= kFrameHeaderBytes) {
-            ReceiveMessage();
+        if (pending_ + waiting >= kFrameHeaderBytes) {
+            ReceiveMessage(generation);
         } else if (!WaitReadable(waiting == 0 ? -1 : kPartialHeaderRetryMs, waiting == 0)) {
             break;
         }
     }
+    ended.set_value();
 }
 
 // Whatever came in before the reader started is not a reply to anything we sent.
@@ -150,24 +219,74 @@ void CSerialLink::DrainInput() {
     }
 }
 
-void CSerialLink::DropWaitingBytes() {
-    uint8_t scratch[4096];
-    while (port_.ReadAvailable(scratch, sizeof scratch) > 0) {
+namespace {
+
+// Where a frame may start in bytes[from, length): 0xAA and, as far as they are there, four
+// capital letters (every word of the module is one). length when there is none.
+int FindFrameStart(const uint8_t *bytes, int from, int length) {
+    for (int i = from; i < length; ++i) {
+        if (bytes[i] != kFrameStart)
+            continue;
+        bool letters = true;
+        for (int k = 1; k <= 4 && i + k < length; ++k)
+            letters = letters && bytes[i + k] >= 'A' && bytes[i + k] <= 'Z';
+        if (letters)
+            return i;
+    }
+    return length;
+}
+
+} // namespace
+
+void CSerialLink::Resynchronise() {
+    uint8_t *buffer = incoming_.data();
+    int from = 1; // the first byte held is known not to start a frame
+    while (true) {
+        const int at = FindFrameStart(buffer, from, pending_);
+        if (at < pending_) {
+            std::memmove(buffer, buffer + at, static_cast<size_t>(pending_ - at));
+            pending_ -= at;
+            return;
+        }
+        // Nothing held starts a frame: drop it and look through what else is waiting.
+        const long got = port_.ReadAvailable(buffer, kBodyChunkBytes);
+        pending_ = got > 0 ? static_cast<int>(got) : 0;
+        if (pending_ == 0)
+            return;
+        from = 0;
     }
 }
 
-void CSerialLink::ReceiveMessage() {
+void CSerialLink::ReceiveMessage(uint32_t generation) {
     uint8_t *buffer = incoming_.data();
-    if (port_.ReadAvailable(buffer, kFrameHeaderBytes) != kFrameHeaderBytes) {
-        DropWaitingBytes();
+    if (pending_ < kFrameHeaderBytes) {
+        const long got = port_.ReadAvailable(buffer + pending_,
+                                             static_cast<size_t>(kFrameHeaderBytes - pending_));
+        if (got < 0) {
+            pending_ = 0;
+            MarkHungUp();
+            return;
+        }
+        pending_ += static_cast<int>(got);
+        if (pending_ < kFrameHeaderBytes)
+            return;
+    }
+    // Out of step (noise on the line, the rest of a message given up on): resynchronise on
+    // the next frame start rather than drop a reply that follows in the same bytes.
+    const bool startsFrame = buffer[0] == kFrameStart &&
+                             (!outOfStep_ || FindFrameStart(buffer, 0, kFrameHeaderBytes) == 0);
+    if (!startsFrame) {
+        outOfStep_ = true;
+        Resynchronise();
         return;
     }
-    if (buffer[0] != kFrameStart) {
-        DropWaitingBytes(); // out of step: wait for the next message start
-        return;
-    }
+    outOfStep_ = false;
     const int body = AnnouncedBodyBytes(buffer);
-    int received = 0;
+    // A longer body than a message may hold leaves its rest to be skipped as noise.
+    const int announced = 2 * (buffer[5] * 256 + buffer[6]) + 2;
+    int received = std::min(pending_ - kFrameHeaderBytes, body);
+    const int carried = pending_ - kFrameHeaderBytes - received; // the next message's
+    pending_ = 0;
     bool timedOut = false;
     while (received < body && !timedOut) {
         const int chunkEnd = received + std::min(body - received, kBodyChunkBytes);
@@ -179,19 +298,32 @@ void CSerialLink::ReceiveMessage() {
                 received += static_cast<int>(got);
                 continue;
             }
+            if (got < 0) {
+                MarkHungUp();
+                return; // half a message from a vanished module answers nothing
+            }
             const int left = MillisecondsUntil(deadline);
             if (left == 0) {
                 timedOut = true;
                 break;
             }
-            if (!WaitReadable(left, got == 0))
-                return; // closing: the partial message is not a reply anyone waits for
+            if (!WaitReadable(left, true) || hungUp_.load())
+                return; // closing or gone: the partial message is not a reply to anything
         }
     }
     StoreMessage(kFrameHeaderBytes + received, timedOut);
-    if (CallbackEnabled.load() != 0) {
-        if (MessageHandler handler = OnMessage.load())
+    if (carried > 0) {
+        std::memmove(buffer, buffer + kFrameHeaderBytes + body, static_cast<size_t>(carried));
+        pending_ = carried;
+    }
+    outOfStep_ = timedOut || announced > body;
+    // A closing link's parser may already belong to a new owner of the slot.
+    if (CallbackEnabled.load() != 0 && Running(generation)) {
+        if (MessageHandler handler = OnMessage.load()) {
+            inCallback_.fetch_add(1);
             handler(OwnerSlot.load());
+            inCallback_.fetch_sub(1);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace lumavo {
 
@@ -22,30 +23,37 @@ public:
     using MessageHandler = void (*)(int slot);
 
     CSerialLink() = default;
-    ~CSerialLink() { Close(); }
+    ~CSerialLink();
     CSerialLink(const CSerialLink &) = delete;
     CSerialLink &operator=(const CSerialLink &) = delete;
 
     // 1 when the port is open and its reader runs, 0 when it is missing or busy, cannot
     // be configured, or the link is open already.
     int Open();
-    // Stops and joins the reader, restores the port's settings, drops DTR. Always 1.
+    // Stops the reader, restores the port's settings, drops DTR. Always 1. Waits at most
+    // 2 s for the reader: one held in a host's box (or closing from inside one) is left to
+    // end on its own once the box closes; it touches the link no more, and is joined later.
     int Close();
     // 1 when all bytes were written, 0 when the link is closed or the write failed.
     int Write(const uint8_t *bytes, int length);
     bool IsOpen() const { return open_.load(); }
+    // The other end went away (a pulled adapter, a closed pty): set by the reader, cleared
+    // by the next Open. Waits for a message end when it is set.
+    bool HungUp() const { return hungUp_.load(); }
+    // True while a reader runs OnMessage, where a host's box may hold it for long.
+    bool InCallback() const { return inCallback_.load() > 0; }
 
     // Copies the stored message (at most capacity bytes) and gives its length.
     int CopyMessage(uint8_t *out, int capacity) const;
 
-    // Waits until a message is stored (MessageReady = 1) or the deadline passes,
-    // testing `abort` at least every `slice`. True when a message is ready.
+    // Waits until a message is stored (MessageReady = 1), the deadline passes or the link
+    // hangs up, testing `abort` at least every `slice`. True when a message is ready.
     template <class Abort>
     bool WaitForMessage(std::chrono::steady_clock::time_point deadline, Abort abort,
                         std::chrono::milliseconds slice) {
         std::unique_lock lock(messageMutex_);
         while (MessageReady.load() == 0) {
-            if (abort())
+            if (abort() || hungUp_.load())
                 return false;
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline)
@@ -69,24 +77,46 @@ public:
     std::atomic<MessageHandler> OnMessage{nullptr};
 
 private:
-    void ReaderMain(std::promise<void> drained);
+    struct Reader {
+        std::thread thread;
+        std::future<void> ended; // ready once the thread touches the link no more
+    };
+
+    void ReaderMain(std::promise<void> drained, std::promise<void> ended, uint32_t generation);
+    // The reader of this generation should go on: the link is open and was not reopened.
+    bool Running(uint32_t generation) const {
+        return open_.load() && generation_.load() == generation;
+    }
     void DrainInput();
-    void ReceiveMessage();
-    void DropWaitingBytes();
+    void ReceiveMessage(uint32_t generation);
+    // Drops bytes up to the next frame start, keeping that start and what follows it.
+    void Resynchronise();
     // Waits for input or for the stop signal. False when the link is closing.
     bool WaitReadable(int timeoutMs, bool watchPort);
     void StoreMessage(int length, bool timedOut);
+    void MarkHungUp();
+    // Joins the readers earlier closes left behind that have ended by now (or by deadline).
+    void ReapRetired(std::chrono::steady_clock::time_point deadline);
 
     PosixSerialPort port_;
-    std::mutex writeMutex_; // one writer at a time; Close waits for it before the fd goes
-    std::thread reader_;
+    std::mutex writeMutex_;   // one writer at a time; Close waits for it before the fd goes
+    std::mutex readersMutex_; // reader_ and retired_
+    Reader reader_;
+    std::vector<Reader> retired_;
     std::atomic<bool> open_{false};
+    std::atomic<uint32_t> generation_{0}; // one per Open: a retired reader knows it is one
+    std::atomic<bool> hungUp_{false};
+    std::atomic<int> inCallback_{0};
     int stopFd_ = -1;
 
     mutable std::mutex messageMutex_;
     std::condition_variable messageStored_;
     std::array<uint8_t, kMaxMessageBytes> message_{};
-    std::array<uint8_t, kMaxMessageBytes> incoming_{}; // the reader's own
+    // The reader's own: the message being received, and after it, bytes already read that
+    // belong to the next one (pending_ counts them all, from the buffer's start).
+    std::array<uint8_t, kMaxMessageBytes> incoming_{};
+    int pending_ = 0;
+    bool outOfStep_ = false; // what comes next is not known to start a frame
 };
 
 } // namespace lumavo

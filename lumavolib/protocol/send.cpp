@@ -26,7 +26,7 @@ int SendCommand(ProtocolSlot &slot, const uint8_t *frame, int length, int waitRe
     const bool ready = link.WaitForMessage(
         deadline, [] { return false; }, kCommandReplyBudget);
     if (!ready)
-        return -6;
+        return link.HungUp() ? -5 : -6; // a hung-up link is as closed as one never opened
     return link.MessageStatus.load() == -6 ? -6 : 1;
 }
 

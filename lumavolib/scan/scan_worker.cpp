@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kJobFullScan = 3;
 constexpr int kJobSingleChannel = 8;
+// The code of a link that is not open: the module hung up under the job.
+constexpr int kLinkHungUp = -5;
 
 // Worker ids: non-zero, distinct per worker, so a worker can tell whether it is still the
 // one its slot knows about.
@@ -59,7 +61,8 @@ void ScanWorker(Slot slot, int32_t id) {
         if (ok) {
             slot.table.ScanStatus[s] = 1;
         } else if (slot.table.ScanStatus[s].load() != -9) {
-            const int lastError = slot.table.LastError[s].load();
+            // A module that vanished is the reason, whatever its last reply said.
+            const int lastError = slot.link.HungUp() ? kLinkHungUp : slot.table.LastError[s].load();
             slot.table.ScanStatus[s] = lastError != 0 ? lastError : -6;
         }
     }

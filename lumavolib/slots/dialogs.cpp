@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace lumavo {
 
@@ -26,13 +27,52 @@ int DefaultFileChooser(const char * /*filter*/, const char * /*initialName*/, ch
 std::atomic<LumavoMessageHandler> g_messageHandler{DefaultMessageHandler};
 std::atomic<LumavoFileChooser> g_fileChooser{DefaultFileChooser};
 
-} // namespace
+struct HeldBox {
+    std::string title;
+    std::string text;
+    BoxIcon icon;
+};
 
-void ShowBox(const char *title, const char *text, BoxIcon icon) {
+thread_local int t_deferring = 0;
+thread_local std::vector<HeldBox> t_held;
+
+void ShowNow(const char *title, const char *text, BoxIcon icon) {
     g_messageHandler.load()(title, text, static_cast<int>(icon));
 }
 
+void ShowHeldBoxes() {
+    std::vector<HeldBox> held;
+    held.swap(t_held);
+    for (const HeldBox &box : held)
+        ShowNow(box.title.c_str(), box.text.c_str(), box.icon);
+}
+
+} // namespace
+
+DeferredBoxes::DeferredBoxes() {
+    ++t_deferring;
+}
+
+DeferredBoxes::~DeferredBoxes() {
+    if (--t_deferring > 0)
+        return;
+    try {
+        ShowHeldBoxes();
+    } catch (...) {
+        t_held.clear(); // out of memory for a box text: the box is lost, the thread is not
+    }
+}
+
+void ShowBox(const char *title, const char *text, BoxIcon icon) {
+    if (t_deferring > 0) {
+        t_held.push_back({title, text, icon});
+        return;
+    }
+    ShowNow(title, text, icon);
+}
+
 bool ChooseFile(const char *filter, const char *initialName, std::string &path) {
+    ShowHeldBoxes(); // a prompt raised before the dialog is read before it
     char buffer[4096] = {};
     if (g_fileChooser.load()(filter, initialName, buffer, sizeof buffer) != 1)
         return false;

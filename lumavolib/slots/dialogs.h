@@ -13,7 +13,21 @@ enum class BoxIcon { Error = 0, Warning = 1, Information = 2 };
 // Modal: returns when the host's handler returns. Safe from any thread.
 void ShowBox(const char *title, const char *text, BoxIcon icon);
 // The title every failing export uses.
-inline void ShowErrorBox(const char *text) { ShowBox("Lumavo Error", text, BoxIcon::Error); }
+inline void ShowErrorBox(const char *text) {
+    ShowBox("Lumavo Error", text, BoxIcon::Error);
+}
+
+// Boxes raised on this thread while one of these lives are shown when the last one goes:
+// a box may stay open for long, so code that holds a lock raises its boxes inside one
+// and lets them show after the lock is released. A file dialog shows what is held first,
+// so the order the operator sees stays.
+class DeferredBoxes {
+public:
+    DeferredBoxes();
+    ~DeferredBoxes();
+    DeferredBoxes(const DeferredBoxes &) = delete;
+    DeferredBoxes &operator=(const DeferredBoxes &) = delete;
+};
 
 // True with the chosen path; false when the chooser was cancelled.
 bool ChooseFile(const char *filter, const char *initialName, std::string &path);

@@ -1,7 +1,9 @@
 #include "slots/lumavo_lib_app.h"
 
 #include "protocol/exchanges.h"
+#include "protocol/frame.h"
 #include "protocol/reply_parser.h"
+#include "protocol/send.h"
 #include "slots/dialogs.h"
 
 #include <cstdint>
@@ -121,7 +123,15 @@ void CLumavoLibApp::ReleaseSlotAt(int s) {
         Slots.JobKind[s] = 0;
     }
     ProtocolSlot p = ProtocolAt(s);
-    SendSoff(p);
+    if (Links[s].InCallback()) {
+        // The reader sits in a box (perhaps on this very thread): it cannot store a reply,
+        // so waiting 12 s for one would only hold the release up.
+        Links[s].CallbackEnabled = 0;
+        const CommandFrame soff = BuildSimpleCommand("SOFF");
+        SendCommand(p, soff.data(), soff.length, 0);
+    } else {
+        SendSoff(p);
+    }
     Links[s].Close();
     Slots.TlsOn[s] = 0;
     Slots.Connected[s] = 0;

@@ -86,15 +86,17 @@ INSTANTIATE_TEST_SUITE_P(Reader, LinkCutTest,
                                            CutCase{"FarOverlongIsCut", 0xFFFF, 20020, 20027}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(LinkTest, CutRemainderIsTakenAsTheNextStartAndDropped) {
+TEST_F(LinkTest, CutRemainderIsSkippedAndTheFrameBehindItIsRead) {
     pty.send(makeRawMessage("SIGN", 10010, 20022));
     ASSERT_TRUE(waitReady());
     ASSERT_EQ(link.MessageLength.load(), 20027);
     link.MessageReady = 0;
-    // The 2 bytes left over begin the next "header": not 0xAA, so it is dropped with
-    // everything waiting, this frame included.
-    pty.send(makeFrame("CKIN", {0, 1}));
-    EXPECT_FALSE(waitReady(200ms));
+    // The 2 bytes left over do not start a frame: skipped up to the frame behind them.
+    const auto ckin = makeFrame("CKIN", {0, 1});
+    pty.send(ckin);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(stored(), ckin);
+    link.MessageReady = 0;
     const auto next = makeFrame("SNFV", {0});
     pty.send(next);
     ASSERT_TRUE(waitReady());
@@ -135,15 +137,61 @@ TEST_F(LinkTest, BodyPausedBrieflyIsStillComplete) {
     EXPECT_EQ(stored(), message);
 }
 
-TEST_F(LinkTest, WrongStartByteDropsWhatIsWaiting) {
+TEST_F(LinkTest, WrongStartByteIsSkippedUpToTheNextFrame) {
     std::vector<uint8_t> garbage{0x55, 0xAA, 'S', 'O', 'F', 'F', 0, 1, 0, 0, 1, 0x2F, 0x13, 0x0D};
     pty.send(garbage);
-    EXPECT_FALSE(waitReady(200ms));
-    EXPECT_EQ(link.MessageReady.load(), 0);
-    const auto frame = makeFrame("SOFF", {0});
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(stored(), makeFrame("SOFF", {0}));
+    // The noise after it is dropped too; the next frame is read normally.
+    link.MessageReady = 0;
+    EXPECT_FALSE(waitReady(100ms));
+    const auto frame = makeFrame("CKIN", {0, 1});
     pty.send(frame);
     ASSERT_TRUE(waitReady());
     EXPECT_EQ(stored(), frame);
+}
+
+struct NoiseCase {
+    const char *name;
+    std::vector<std::vector<uint8_t>> chunks; // sent 30 ms apart
+};
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Noise before a frame costs nothing but the noise: the reader takes up again at the next
+// 0xAA that starts a word of capital letters.
+TEST_F(LinkTest, NoiseBeforeAFrameIsSkipped) {
+    const auto frame = makeFrame("RULE", {0, 20, 3, 100, 200, 300});
+    const std::vector<uint8_t> oneByte{0x55};
+    const std::vector<uint8_t> lineBytes{0x0D, 0x0A, 0x11, 0x13, 0x55, 0x00, 0xFF, 0x7E};
+    const std::vector<uint8_t> falseStart{0x00, 0xAA, 0x12, 0x34, 0xAA, 0x01};
+    const NoiseCase cases[] = {
+        {"one byte in the same burst", {Joined({oneByte, frame})}},
+        {"one byte, then the frame", {oneByte, frame}},
+        {"line-control bytes", {Joined({lineBytes, frame})}},
+        {"0xAA without a word", {Joined({falseStart, frame})}},
+        {"a false start split from its frame", {falseStart, frame}},
+        {"the frame split after the noise",
+         {Joined({lineBytes, std::vector<uint8_t>(frame.begin(), frame.begin() + 3)}),
+          std::vector<uint8_t>(frame.begin() + 3, frame.end())}},
+        {"noise between two frames", {Joined({makeFrame("SOFF", {0}), oneByte, frame})}},
+    };
+    for (const NoiseCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        link.MessageReady = 0;
+        for (const auto &chunk : c.chunks) {
+            pty.send(chunk);
+            std::this_thread::sleep_for(30ms);
+        }
+        ASSERT_TRUE(waitReady());
+        EXPECT_EQ(link.MessageStatus.load(), 1);
+        EXPECT_EQ(stored(), frame);
+    }
 }
 
 TEST_F(LinkTest, FewerThanAHeaderIsLeftWaiting) {
@@ -253,6 +301,22 @@ TEST_F(LinkTest, VanishedPortFailsWritesWithoutSpinning) {
     const auto start = Clock::now();
     link.Close();
     EXPECT_LT(Clock::now() - start, 200ms);
+}
+
+TEST_F(LinkTest, AHangUpEndsAWaitInProgress) {
+    EXPECT_FALSE(link.HungUp());
+    std::thread unplug([&] {
+        std::this_thread::sleep_for(100ms);
+        pty.closeMaster();
+    });
+    const auto start = Clock::now();
+    EXPECT_FALSE(waitReady(5000ms));
+    const auto waited = Clock::now() - start;
+    unplug.join();
+    EXPECT_LT(waited, 1000ms);
+    EXPECT_TRUE(link.HungUp());
+    EXPECT_FALSE(waitReady(5000ms)) << "a later wait ends at once too";
+    EXPECT_LT(Clock::now() - start, 1500ms);
 }
 
 } // namespace
