@@ -17,11 +17,13 @@ inline std::string comDirectory() {
 }
 
 // number is the n of COMn (1-based, as the operator sees it).
-inline std::string comPortPath(int number) {
+inline std::string comPortPath(long long number) {
     return comDirectory() + "/COM" + std::to_string(number);
 }
 
-// Library port index i (0 = COM1) to its path.
-inline std::string comPortPathForIndex(int portIndex) { return comPortPath(portIndex + 1); }
+// Library port index i (0 = COM1) to its path; the largest index names COM2147483648.
+inline std::string comPortPathForIndex(int portIndex) {
+    return comPortPath(static_cast<long long>(portIndex) + 1);
+}
 
 } // namespace kmr

@@ -7,6 +7,7 @@
 #include "slots/dialogs.h"
 #include "slots/slot_table.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -78,11 +79,22 @@ int RUVizeDoc::ReadFrequencyClockFile(const char *path) {
         return 0;
     }
 
+    // A wavelength that is no number would make the clock's range (and every sweep's
+    // check against it) meaningless.
+    float wavelengths[kMaxClockLines];
+    for (int i = 0; i < count; ++i) {
+        const uint32_t bits = LittleEndian32(lines + 4 * (count + i));
+        std::memcpy(&wavelengths[i], &bits, sizeof bits);
+        if (!std::isfinite(wavelengths[i])) {
+            ShowWrongFile();
+            return 0;
+        }
+    }
+
     ClockCount = count;
     for (int i = 0; i < count; ++i) {
         ClockTable[i] = static_cast<int32_t>(LittleEndian32(lines + 4 * i));
-        const uint32_t bits = LittleEndian32(lines + 4 * (count + i));
-        std::memcpy(&ClockWavelengths[i], &bits, sizeof bits);
+        ClockWavelengths[i] = wavelengths[i];
     }
     MeanLineSpacingGhz(ClockTable, ClockCount, CalFsr);
     FclkStop = ClockWavelengths[0];

@@ -10,8 +10,9 @@ namespace lumavo {
 
 namespace {
 
+// A caller that passes no array gets none filled, as with every other output pointer.
 void CopyFloats(float *to, const float *from, int n) {
-    if (n > 0)
+    if (n > 0 && to != nullptr)
         std::memcpy(to, from, static_cast<size_t>(n) * sizeof(float));
 }
 

@@ -19,6 +19,7 @@ constexpr int kJobSingleChannel = 8;
 constexpr int kJobLogging = 9;
 constexpr int kMaxSweepWholeSeconds = 20;
 constexpr int kMaxDataLength = 20001;
+constexpr int kMaxAverageCount = 255;
 // A running worker is given this long to notice StopFlag before it is forgotten.
 constexpr std::chrono::milliseconds kStopGrace{100};
 
@@ -121,7 +122,7 @@ int StartScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweep
     if (s < 0)
         return -1;
     if (!(startWL < stopWL && sweepSpeed > 0 && startWL > 0 && stopWL > 0 && dataLength >= 1 &&
-          dataLength <= kMaxDataLength && averageCount >= 1 && averageCount <= 255))
+          dataLength <= kMaxDataLength && averageCount >= 1 && averageCount <= kMaxAverageCount))
         return Refuse(app, -2, kBadParameterText);
     if (app.Docs[s].CheckCalibrationRange(startWL, stopWL) != 0)
         return -3;
@@ -189,6 +190,9 @@ int ChannelScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int swe
     // Only the four data channels have a block request to fetch them with.
     if (channelCode < kChannelSign || channelCode > kChannelTias)
         return Refuse(app, -22, kChannelOutOfRangeText);
+    // The module averages 1..255 sweeps (one byte of the sweep frame), as the full scan checks.
+    if (averageCount < 1 || averageCount > kMaxAverageCount)
+        return Refuse(app, -2, kBadParameterText);
     if (SweepTooLong(startWL, stopWL, sweepSpeed))
         return Refuse(app, -3, kSweepOutOfRangeText);
     Slot slot = app.SlotAt(s);

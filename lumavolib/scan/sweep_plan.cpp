@@ -2,6 +2,7 @@
 
 #include "scan/fixed_step_table.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace lumavo {
@@ -10,6 +11,17 @@ namespace {
 
 bool HighSpeedModel(int modelType) {
     return modelType == 1 || modelType == 4 || modelType == 5;
+}
+
+// trunc(average * seconds * scale + 0.5), the product in single precision as ever; kept
+// inside int for average counts no export lets through.
+int TimeoutFactor(int averageCount, float seconds, double scale) {
+    const double factor = static_cast<float>(averageCount) * seconds * scale + 0.5;
+    if (factor >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (factor <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(factor);
 }
 
 } // namespace
@@ -43,8 +55,7 @@ SweepPlan PlanSweep(const SweepRequest &request) {
             return plan;
         }
         plan.sampleRate = static_cast<uint32_t>(rate);
-        plan.timeoutFactor =
-            static_cast<int>(static_cast<float>(request.averageCount) * seconds + 0.5);
+        plan.timeoutFactor = TimeoutFactor(request.averageCount, seconds, 1.0);
         plan.sampleCount = base;
         return plan;
     }
@@ -63,8 +74,7 @@ SweepPlan PlanSweep(const SweepRequest &request) {
             request.stopWL < request.startWL ? request.startWL - reach : request.startWL + reach;
     }
     plan.sampleRate = static_cast<uint32_t>(step->sampleRate);
-    plan.timeoutFactor =
-        static_cast<int>(static_cast<float>(request.averageCount) * seconds * 2.0 + 0.5);
+    plan.timeoutFactor = TimeoutFactor(request.averageCount, seconds, 2.0);
     plan.sampleCount = static_cast<int>(count);
     return plan;
 }

@@ -1,6 +1,8 @@
 // Frequency-clock files and the prompt for them on modules with an external clock.
 #include "calibration_fixture.h"
 
+#include <limits>
+
 namespace caltest {
 namespace {
 
@@ -53,6 +55,13 @@ FclkFile WithCount(FclkFile f, int32_t count) {
     return f;
 }
 
+FclkFile WithWavelength(FclkFile f, size_t line, float nm) {
+    f.wavelengths.at(line) = nm;
+    return f;
+}
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
 TEST_F(CalibrationTest, BadFilesAreRefusedAndLeaveThePreviousTable) {
     const BadFileCase cases[] = {
         {"count of exactly 100", FclkFile::Grid(100).Bytes()},
@@ -67,6 +76,11 @@ TEST_F(CalibrationTest, BadFilesAreRefusedAndLeaveThePreviousTable) {
         {"lines cut short", Truncated(FclkFile::Grid(200).Bytes(), 40 + 200 * 8 - 1)},
         {"empty file", {}},
         {"text file", {'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"infinite longest wavelength", WithWavelength(FclkFile::Grid(101), 0, kInfinity).Bytes()},
+        {"infinite shortest wavelength",
+         WithWavelength(FclkFile::Grid(101), 100, -kInfinity).Bytes()},
+        {"NaN wavelength",
+         WithWavelength(FclkFile::Grid(101), 50, std::numeric_limits<float>::quiet_NaN()).Bytes()},
     };
     const FclkFile previous = FclkFile::Grid(150, 190000000, 100000);
     g_chosenPath = WriteFile("previous.fclk", previous.Bytes());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using lumavo::PlanSweep;
@@ -72,6 +74,12 @@ TEST(SweepPlan, CountsRatesAndTimeoutFactors) {
          SweepRefusal::SpeedNotFixed, 0, 0, 0, 1560},
         {"step mode -1 is a fixed step too", Request(1500, 1540, 100, 1, 0, 0, -1),
          SweepRefusal::None, 8000, 20000, 1, 1540},
+
+        // An average count no export lets through still gives a factor, not an overflow.
+        {"huge average count", Request(1500, 1600, 5, INT_MAX, 0, 0, 0), SweepRefusal::None, 9000,
+         450, INT_MAX, 1600},
+        {"huge average count, step", Request(1500, 1560, 100, INT_MAX, 0, 0, 1), SweepRefusal::None,
+         9000, 20000, INT_MAX, 1545},
     };
     for (const PlanCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -202,6 +203,60 @@ TEST_F(Connection, ModuleSilentAfterThreePagesFailsWithoutSson) {
         ++ctabs;
     EXPECT_EQ(ctabs, 4u) << trace;
     EXPECT_EQ(trace.find("rx SSON"), std::string::npos) << trace;
+}
+
+// Wavelengths that are not numbers make a clock file as wrong as a cut one: the wrong-file
+// box, a failed connection, and the clock range in force stays the module's own.
+TEST_F(Connection, ClockFileWithWavelengthsThatAreNotNumbersIsWrong) {
+    kmrtest::SimProcess sim({"--model", "2", "--clock-kind", "2"});
+    const std::string good = FclkPathOf(sim.readyLine());
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 40u);
+    int32_t n = 0;
+    std::memcpy(&n, bytes.data(), 4);
+    ASSERT_GT(n, 100);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char *name;
+        int line; // wavelengths run from the longest (line 0) to the shortest
+        float value;
+    } cases[] = {
+        {"shortest is -inf", n - 1, -inf},
+        {"longest is +inf", 0, inf},
+        {"longest is NaN", 0, nan},
+        {"a NaN inside", n / 2, nan},
+    };
+    const std::string hostile = sim.comDir() + "/hostile.fclk";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> file = bytes;
+        std::memcpy(&file[40 + 4 * static_cast<size_t>(n) + 4 * static_cast<size_t>(c.line)],
+                    &c.value, 4);
+        std::ofstream(hostile, std::ios::binary).write(file.data(), static_cast<long>(file.size()));
+        setenv("LUMAVO_FCLK_FILE", hostile.c_str(), 1);
+        Lumavo_Initialize_Lib(0);
+        g_boxes.clear();
+        const int handle = Open();
+        EXPECT_EQ(Lumavo_Initialize_Connection(handle), -4);
+        std::vector<Box> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_EQ(boxes[1].title, "LumavoLib");
+        EXPECT_EQ(boxes[1].text,
+                  "Wrong File for F-Clock Cal.Table.\nPlease open correct F-Clock Cal.Table file.");
+        EXPECT_EQ(boxes[2].text, "Failed to load Frequency Cal.Table.\nCan't start measurement.\n");
+
+        // A sweep below the clock's range is still warned about by the clock's own edge.
+        g_boxes.clear();
+        EXPECT_EQ(Lumavo_AlignMode_Scan(handle, 1400, 1450, 100, 0, 0), -3);
+        boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind("Cal.Frequency-Clock StartWL [", 0), 0u) << boxes[0].text;
+        Lumavo_Release_All();
+    }
+    unsetenv("LUMAVO_FCLK_FILE");
 }
 
 } // namespace

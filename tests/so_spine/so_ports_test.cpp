@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -142,6 +143,17 @@ TEST_F(Ports, AVanishedModuleFailsFastAndReleases) {
     EXPECT_EQ(KVR_Lumavo::Lumavo_TxData(1001, frame.data(), static_cast<int>(frame.size()), 1), -7);
     EXPECT_EQ(Lumavo_Release(1001), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+}
+
+TEST_F(Ports, TheHighestPortIndexNamesItsOwnPort) {
+    kmrtest::SimProcess sim({"--no-laser"});
+    kmrtest::TempComDir all;
+    std::filesystem::create_symlink(sim.comDir() + "/COM6", all.path() + "/COM2147483648");
+    const int h = Lumavo_Initialize_Port(INT_MAX);
+    ASSERT_EQ(h, 1001);
+    auto frame = kmrtest::ModuleFrame("SOFF", {0});
+    EXPECT_EQ(KVR_Lumavo::Lumavo_TxData(h, frame.data(), static_cast<int>(frame.size()), 1), 1);
+    EXPECT_TRUE(sotest::Boxes().empty());
 }
 
 } // namespace
