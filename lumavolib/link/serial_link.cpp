@@ -192,14 +192,13 @@ bool CSerialLink::WaitReadable(int timeoutMs, bool watchPort) {
 void CSerialLink::ReaderMain(std::promise<void> drained, std::promise<void> ended,
                              uint32_t generation) {
     pthread_setname_np(pthread_self(), "lumavo-reader"); // findable in ps and debuggers
-    pending_ = 0;
-    outOfStep_ = false;
-    DrainInput();
+    Incoming in;
+    DrainInput(in);
     drained.set_value();
     while (Running(generation)) {
         const int waiting = port_.BytesWaiting();
-        if (pending_ + waiting >= kFrameHeaderBytes) {
-            ReceiveMessage(generation);
+        if (in.pending + waiting >= kFrameHeaderBytes) {
+            ReceiveMessage(in, generation);
         } else if (!WaitReadable(waiting == 0 ? -1 : kPartialHeaderRetryMs, waiting == 0)) {
             break;
         }
@@ -208,11 +207,11 @@ void CSerialLink::ReaderMain(std::promise<void> drained, std::promise<void> ende
 }
 
 // Whatever came in before the reader started is not a reply to anything we sent.
-void CSerialLink::DrainInput() {
+void CSerialLink::DrainInput(Incoming &in) {
     constexpr int kDrainLimit = 30720;
     int dropped = 0;
     while (dropped < kDrainLimit) {
-        const long got = port_.ReadAvailable(incoming_.data(), incoming_.size());
+        const long got = port_.ReadAvailable(in.bytes.data(), in.bytes.size());
         if (got <= 0)
             break;
         dropped += static_cast<int>(got);
@@ -238,55 +237,55 @@ int FindFrameStart(const uint8_t *bytes, int from, int length) {
 
 } // namespace
 
-void CSerialLink::Resynchronise() {
-    uint8_t *buffer = incoming_.data();
+void CSerialLink::Resynchronise(Incoming &in) {
+    uint8_t *buffer = in.bytes.data();
     int from = 1; // the first byte held is known not to start a frame
     while (true) {
-        const int at = FindFrameStart(buffer, from, pending_);
-        if (at < pending_) {
-            std::memmove(buffer, buffer + at, static_cast<size_t>(pending_ - at));
-            pending_ -= at;
+        const int at = FindFrameStart(buffer, from, in.pending);
+        if (at < in.pending) {
+            std::memmove(buffer, buffer + at, static_cast<size_t>(in.pending - at));
+            in.pending -= at;
             return;
         }
         // Nothing held starts a frame: drop it and look through what else is waiting.
         const long got = port_.ReadAvailable(buffer, kBodyChunkBytes);
-        pending_ = got > 0 ? static_cast<int>(got) : 0;
-        if (pending_ == 0)
+        in.pending = got > 0 ? static_cast<int>(got) : 0;
+        if (in.pending == 0)
             return;
         from = 0;
     }
 }
 
-void CSerialLink::ReceiveMessage(uint32_t generation) {
-    uint8_t *buffer = incoming_.data();
-    if (pending_ < kFrameHeaderBytes) {
-        const long got = port_.ReadAvailable(buffer + pending_,
-                                             static_cast<size_t>(kFrameHeaderBytes - pending_));
+void CSerialLink::ReceiveMessage(Incoming &in, uint32_t generation) {
+    uint8_t *buffer = in.bytes.data();
+    if (in.pending < kFrameHeaderBytes) {
+        const long got = port_.ReadAvailable(buffer + in.pending,
+                                             static_cast<size_t>(kFrameHeaderBytes - in.pending));
         if (got < 0) {
-            pending_ = 0;
+            in.pending = 0;
             MarkHungUp();
             return;
         }
-        pending_ += static_cast<int>(got);
-        if (pending_ < kFrameHeaderBytes)
+        in.pending += static_cast<int>(got);
+        if (in.pending < kFrameHeaderBytes)
             return;
     }
     // Out of step (noise on the line, the rest of a message given up on): resynchronise on
     // the next frame start rather than drop a reply that follows in the same bytes.
     const bool startsFrame = buffer[0] == kFrameStart &&
-                             (!outOfStep_ || FindFrameStart(buffer, 0, kFrameHeaderBytes) == 0);
+                             (!in.outOfStep || FindFrameStart(buffer, 0, kFrameHeaderBytes) == 0);
     if (!startsFrame) {
-        outOfStep_ = true;
-        Resynchronise();
+        in.outOfStep = true;
+        Resynchronise(in);
         return;
     }
-    outOfStep_ = false;
+    in.outOfStep = false;
     const int body = AnnouncedBodyBytes(buffer);
     // A longer body than a message may hold leaves its rest to be skipped as noise.
     const int announced = 2 * (buffer[5] * 256 + buffer[6]) + 2;
-    int received = std::min(pending_ - kFrameHeaderBytes, body);
-    const int carried = pending_ - kFrameHeaderBytes - received; // the next message's
-    pending_ = 0;
+    int received = std::min(in.pending - kFrameHeaderBytes, body);
+    const int carried = in.pending - kFrameHeaderBytes - received; // the next message's
+    in.pending = 0;
     bool timedOut = false;
     while (received < body && !timedOut) {
         const int chunkEnd = received + std::min(body - received, kBodyChunkBytes);
@@ -311,12 +310,12 @@ void CSerialLink::ReceiveMessage(uint32_t generation) {
                 return; // closing or gone: the partial message is not a reply to anything
         }
     }
-    StoreMessage(kFrameHeaderBytes + received, timedOut);
+    StoreMessage(buffer, kFrameHeaderBytes + received, timedOut);
     if (carried > 0) {
         std::memmove(buffer, buffer + kFrameHeaderBytes + body, static_cast<size_t>(carried));
-        pending_ = carried;
+        in.pending = carried;
     }
-    outOfStep_ = timedOut || announced > body;
+    in.outOfStep = timedOut || announced > body;
     // A closing link's parser may already belong to a new owner of the slot.
     if (CallbackEnabled.load() != 0 && Running(generation)) {
         if (MessageHandler handler = OnMessage.load()) {
@@ -327,10 +326,10 @@ void CSerialLink::ReceiveMessage(uint32_t generation) {
     }
 }
 
-void CSerialLink::StoreMessage(int length, bool timedOut) {
+void CSerialLink::StoreMessage(const uint8_t *bytes, int length, bool timedOut) {
     {
         std::lock_guard lock(messageMutex_);
-        std::memcpy(message_.data(), incoming_.data(), static_cast<size_t>(length));
+        std::memcpy(message_.data(), bytes, static_cast<size_t>(length));
         MessageLength = length;
         MessageStatus = timedOut ? -6 : 1;
         MessageReady = 1;

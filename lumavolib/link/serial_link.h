@@ -81,19 +81,27 @@ private:
         std::thread thread;
         std::future<void> ended; // ready once the thread touches the link no more
     };
+    // A reader's own, on its stack (a reader an older open left behind keeps its own): the
+    // message being received and, after it, bytes already read that belong to the next one
+    // (pending counts them all, from the buffer's start).
+    struct Incoming {
+        std::array<uint8_t, kMaxMessageBytes> bytes{};
+        int pending = 0;
+        bool outOfStep = false; // what comes next is not known to start a frame
+    };
 
     void ReaderMain(std::promise<void> drained, std::promise<void> ended, uint32_t generation);
     // The reader of this generation should go on: the link is open and was not reopened.
     bool Running(uint32_t generation) const {
         return open_.load() && generation_.load() == generation;
     }
-    void DrainInput();
-    void ReceiveMessage(uint32_t generation);
+    void DrainInput(Incoming &in);
+    void ReceiveMessage(Incoming &in, uint32_t generation);
     // Drops bytes up to the next frame start, keeping that start and what follows it.
-    void Resynchronise();
+    void Resynchronise(Incoming &in);
     // Waits for input or for the stop signal. False when the link is closing.
     bool WaitReadable(int timeoutMs, bool watchPort);
-    void StoreMessage(int length, bool timedOut);
+    void StoreMessage(const uint8_t *bytes, int length, bool timedOut);
     void MarkHungUp();
     // Joins the readers earlier closes left behind that have ended by now (or by deadline).
     void ReapRetired(std::chrono::steady_clock::time_point deadline);
@@ -112,11 +120,6 @@ private:
     mutable std::mutex messageMutex_;
     std::condition_variable messageStored_;
     std::array<uint8_t, kMaxMessageBytes> message_{};
-    // The reader's own: the message being received, and after it, bytes already read that
-    // belong to the next one (pending_ counts them all, from the buffer's start).
-    std::array<uint8_t, kMaxMessageBytes> incoming_{};
-    int pending_ = 0;
-    bool outOfStep_ = false; // what comes next is not known to start a frame
 };
 
 } // namespace lumavo

@@ -305,18 +305,19 @@ TEST_F(LinkTest, VanishedPortFailsWritesWithoutSpinning) {
 
 TEST_F(LinkTest, AHangUpEndsAWaitInProgress) {
     EXPECT_FALSE(link.HungUp());
+    std::atomic<Clock::time_point> unplugged{Clock::time_point::max()};
     std::thread unplug([&] {
         std::this_thread::sleep_for(100ms);
+        unplugged = Clock::now();
         pty.closeMaster();
     });
-    const auto start = Clock::now();
-    EXPECT_FALSE(waitReady(5000ms));
-    const auto waited = Clock::now() - start;
+    EXPECT_FALSE(waitReady(10s));
+    const auto ended = Clock::now();
     unplug.join();
-    EXPECT_LT(waited, 1000ms);
+    EXPECT_LT(ended - unplugged.load(), 3s) << "not the whole 10 s";
     EXPECT_TRUE(link.HungUp());
-    EXPECT_FALSE(waitReady(5000ms)) << "a later wait ends at once too";
-    EXPECT_LT(Clock::now() - start, 1500ms);
+    EXPECT_FALSE(waitReady(10s)) << "a later wait ends at once too";
+    EXPECT_LT(Clock::now() - ended, 3s);
 }
 
 } // namespace

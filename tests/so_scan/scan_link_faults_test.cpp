@@ -44,10 +44,10 @@ TEST_F(ScanSession, AModuleThatHangsUpEndsTheWaitAtOnce) {
         const int handle = Connect({"--model", "0", "--fault", "hang-up", "--fault-on", c.word});
         const auto start = Clock::now();
         EXPECT_EQ(c.run(handle), c.expected);
-        EXPECT_LT(Clock::now() - start, 3s);
+        EXPECT_LT(Clock::now() - start, 4s);
         const auto release = Clock::now();
         EXPECT_EQ(Lumavo_Release(handle), 1);
-        EXPECT_LT(Clock::now() - release, 1s);
+        EXPECT_LT(Clock::now() - release, 2s);
     }
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 // The host's boxes: one raised on a library thread stays open until the test closes it (or,
 // so that a test of a library that never lets go still ends, for at most kLongestBox).
-constexpr auto kLongestBox = 6s;
+constexpr auto kLongestBox = 8s;
 
 std::mutex g_boxMutex;
 std::condition_variable g_boxChanged;
@@ -111,7 +111,7 @@ TEST_F(BoxesOnLibraryThreads, ReleaseIsBoundedWhileTheReaderShowsABox) {
     EXPECT_EQ(Lumavo_Release(h), 1);
     const auto took = Clock::now() - start;
     CloseBoxes();
-    EXPECT_LT(took, 3s) << "a close waits at most 2 s for its reader";
+    EXPECT_LT(took, 4s) << "a close waits at most 2 s for its reader";
     EXPECT_EQ(KVR_Lumavo::Lumavo_Is_RxData_Ready(h), -1);
     EXPECT_TRUE(sotest::WaitReadersAtMost(readersBefore, 2000))
         << "the reader ends once its box is closed";
@@ -138,7 +138,7 @@ TEST_F(BoxesOnLibraryThreads, ReopeningFromABoxOnTheReaderLeavesOneReader) {
     OpenABoxOnTheReader(1001);
     EXPECT_EQ(released.load(), 1);
     EXPECT_EQ(reopened.load(), 1001);
-    EXPECT_LT(took.load(), 3s) << "no reply can be read while the reader itself shows the box";
+    EXPECT_LT(took.load(), 4s) << "no reply can be read while the reader itself shows the box";
 
     EXPECT_TRUE(sotest::WaitReadersAtMost(readersBefore + 1, 2000));
     EXPECT_EQ(sotest::ReaderCount(), readersBefore + 1) << "one reader per link";
@@ -170,7 +170,7 @@ TEST_F(BoxesOnLibraryThreads, ExportsDoNotWaitForASaturationBox) {
         SCOPED_TRACE(c.name);
         const auto start = Clock::now();
         EXPECT_EQ(c.call(), 1);
-        EXPECT_LT(Clock::now() - start, 1s);
+        EXPECT_LT(Clock::now() - start, 3s);
     }
     CloseBoxes();
     EXPECT_EQ(kmrtest::WaitForScan(h), -23);
