@@ -108,11 +108,14 @@ int CSerialLink::Close() {
     if (reader.thread.joinable()) {
         // Closed from OnMessage, or the reader sits in a box: it ends when that returns.
         const bool ownThread = reader.thread.get_id() == std::this_thread::get_id();
-        if (!ownThread && reader.ended.wait_until(deadline) == std::future_status::ready) {
-            reader.thread.join();
-        } else {
+        const bool held =
+            ownThread ||
+            (reader.ended.wait_until(deadline) != std::future_status::ready && InCallback());
+        if (held) {
             std::lock_guard lock(readersMutex_);
             retired_.push_back(std::move(reader));
+        } else {
+            reader.thread.join(); // ended, or only slow: nothing else can hold it
         }
     }
     {
@@ -319,9 +322,10 @@ void CSerialLink::ReceiveMessage(Incoming &in, uint32_t generation) {
     // A closing link's parser may already belong to a new owner of the slot.
     if (CallbackEnabled.load() != 0 && Running(generation)) {
         if (MessageHandler handler = OnMessage.load()) {
-            inCallback_.fetch_add(1);
+            callbackGeneration_ = generation;
             handler(OwnerSlot.load());
-            inCallback_.fetch_sub(1);
+            uint32_t mine = generation; // a newer reader may be inside its own by now
+            callbackGeneration_.compare_exchange_strong(mine, 0);
         }
     }
 }

@@ -30,9 +30,9 @@ public:
     // 1 when the port is open and its reader runs, 0 when it is missing or busy, cannot
     // be configured, or the link is open already.
     int Open();
-    // Stops the reader, restores the port's settings, drops DTR. Always 1. Waits at most
-    // 2 s for the reader: one held in a host's box (or closing from inside one) is left to
-    // end on its own once the box closes; it touches the link no more, and is joined later.
+    // Stops the reader, restores the port's settings, drops DTR. Always 1. A reader held
+    // in a host's box past 2 s (or closing its link from inside one) is left to end on its
+    // own once the box closes: it touches the link no more, and is joined later.
     int Close();
     // 1 when all bytes were written, 0 when the link is closed or the write failed.
     int Write(const uint8_t *bytes, int length);
@@ -40,8 +40,12 @@ public:
     // The other end went away (a pulled adapter, a closed pty): set by the reader, cleared
     // by the next Open. Waits for a message end when it is set.
     bool HungUp() const { return hungUp_.load(); }
-    // True while a reader runs OnMessage, where a host's box may hold it for long.
-    bool InCallback() const { return inCallback_.load() > 0; }
+    // True while the reader of the current open runs OnMessage, where a host's box may
+    // hold it for long.
+    bool InCallback() const {
+        const uint32_t g = callbackGeneration_.load();
+        return g != 0 && g == generation_.load();
+    }
 
     // Copies the stored message (at most capacity bytes) and gives its length.
     int CopyMessage(uint8_t *out, int capacity) const;
@@ -114,7 +118,7 @@ private:
     std::atomic<bool> open_{false};
     std::atomic<uint32_t> generation_{0}; // one per Open: a retired reader knows it is one
     std::atomic<bool> hungUp_{false};
-    std::atomic<int> inCallback_{0};
+    std::atomic<uint32_t> callbackGeneration_{0}; // the reader's generation while in OnMessage
     int stopFd_ = -1;
 
     mutable std::mutex messageMutex_;
