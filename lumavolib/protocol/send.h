@@ -16,13 +16,13 @@ constexpr int kScanPasses = 30;
 constexpr std::chrono::milliseconds kScanPassPerFactor{50 * 500};
 
 // 1 sent (and answered when waitReply is set), -5 link not open (or it hung up while
-// waiting), -7 write failed, -6 no complete reply within kCommandReplyBudget. The reply is acted on
-// as soon as the reader stores it.
+// waiting), -7 write failed, -6 no complete reply within kCommandReplyBudget. The reply
+// is acted on as soon as the reader stores it.
 int SendCommand(ProtocolSlot &slot, const uint8_t *frame, int length, int waitReply);
 
 // 1 when a complete reply was stored; 0 when the link is closed or hangs up, the write
-// failed, the reply was incomplete or did not come in time, or StopFlag was set (noticed within
-// about 1 ms). Clamps and stores back the slot's TimeoutFactor.
+// failed, the reply was incomplete or did not come in time, or StopFlag was set (noticed
+// within about 1 ms). Clamps and stores back the slot's TimeoutFactor.
 int SendScanRequest(ProtocolSlot &slot, const uint8_t *frame, int length);
 
 } // namespace lumavo

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace lumavo {
 
@@ -27,52 +26,50 @@ int DefaultFileChooser(const char * /*filter*/, const char * /*initialName*/, ch
 std::atomic<LumavoMessageHandler> g_messageHandler{DefaultMessageHandler};
 std::atomic<LumavoFileChooser> g_fileChooser{DefaultFileChooser};
 
-struct HeldBox {
-    std::string title;
-    std::string text;
-    BoxIcon icon;
-};
-
-thread_local int t_deferring = 0;
-thread_local std::vector<HeldBox> t_held;
+// The outermost holder of this thread's boxes (a plain pointer: nothing to destroy when a
+// thread ends or the library is unloaded).
+thread_local DeferredBoxes *t_holder = nullptr;
 
 void ShowNow(const char *title, const char *text, BoxIcon icon) {
     g_messageHandler.load()(title, text, static_cast<int>(icon));
 }
 
-void ShowHeldBoxes() {
-    std::vector<HeldBox> held;
-    held.swap(t_held);
-    for (const HeldBox &box : held)
-        ShowNow(box.title.c_str(), box.text.c_str(), box.icon);
-}
-
 } // namespace
 
-DeferredBoxes::DeferredBoxes() {
-    ++t_deferring;
+DeferredBoxes::DeferredBoxes() : outer_(t_holder) {
+    if (outer_ == nullptr)
+        t_holder = this;
 }
 
 DeferredBoxes::~DeferredBoxes() {
-    if (--t_deferring > 0)
-        return;
-    try {
-        ShowHeldBoxes();
-    } catch (...) {
-        t_held.clear(); // out of memory for a box text: the box is lost, the thread is not
-    }
+    if (outer_ != nullptr)
+        return; // the outer one shows them
+    t_holder = nullptr;
+    ShowHeld();
+}
+
+void DeferredBoxes::Hold(const char *title, const char *text, BoxIcon icon) {
+    held_.push_back({title, text, icon});
+}
+
+void DeferredBoxes::ShowHeld() {
+    std::vector<Held> held;
+    held.swap(held_);
+    for (const Held &box : held)
+        ShowNow(box.title.c_str(), box.text.c_str(), box.icon);
 }
 
 void ShowBox(const char *title, const char *text, BoxIcon icon) {
-    if (t_deferring > 0) {
-        t_held.push_back({title, text, icon});
+    if (DeferredBoxes *holder = t_holder) {
+        holder->Hold(title, text, icon);
         return;
     }
     ShowNow(title, text, icon);
 }
 
 bool ChooseFile(const char *filter, const char *initialName, std::string &path) {
-    ShowHeldBoxes(); // a prompt raised before the dialog is read before it
+    if (DeferredBoxes *holder = t_holder)
+        holder->ShowHeld(); // a prompt raised before the dialog is read before it
     char buffer[4096] = {};
     if (g_fileChooser.load()(filter, initialName, buffer, sizeof buffer) != 1)
         return false;

@@ -5,6 +5,7 @@
 #include "lumavo.h"
 
 #include <string>
+#include <vector>
 
 namespace lumavo {
 
@@ -13,9 +14,7 @@ enum class BoxIcon { Error = 0, Warning = 1, Information = 2 };
 // Modal: returns when the host's handler returns. Safe from any thread.
 void ShowBox(const char *title, const char *text, BoxIcon icon);
 // The title every failing export uses.
-inline void ShowErrorBox(const char *text) {
-    ShowBox("Lumavo Error", text, BoxIcon::Error);
-}
+inline void ShowErrorBox(const char *text) { ShowBox("Lumavo Error", text, BoxIcon::Error); }
 
 // Boxes raised on this thread while one of these lives are shown when the last one goes:
 // a box may stay open for long, so code that holds a lock raises its boxes inside one
@@ -27,6 +26,18 @@ public:
     ~DeferredBoxes();
     DeferredBoxes(const DeferredBoxes &) = delete;
     DeferredBoxes &operator=(const DeferredBoxes &) = delete;
+
+    struct Held {
+        std::string title;
+        std::string text;
+        BoxIcon icon;
+    };
+    void Hold(const char *title, const char *text, BoxIcon icon);
+    void ShowHeld();
+
+private:
+    DeferredBoxes *outer_; // the one already holding this thread's boxes, if any
+    std::vector<Held> held_;
 };
 
 // True with the chosen path; false when the chooser was cancelled.
