@@ -242,21 +242,17 @@ int FindFrameStart(const uint8_t *bytes, int from, int length) {
 
 void CSerialLink::Resynchronise(Incoming &in) {
     uint8_t *buffer = in.bytes.data();
-    int from = 1; // the first byte held is known not to start a frame
-    while (true) {
-        const int at = FindFrameStart(buffer, from, in.pending);
-        if (at < in.pending) {
-            std::memmove(buffer, buffer + at, static_cast<size_t>(in.pending - at));
-            in.pending -= at;
-            return;
-        }
-        // Nothing held starts a frame: drop it and look through what else is waiting.
+    // The first byte held is known not to start a frame.
+    int at = FindFrameStart(buffer, 1, in.pending);
+    if (at == in.pending) {
+        // Nothing held starts a frame: drop it and look through one chunk of what else is
+        // waiting (the reader loop comes back for more, so a close is still noticed).
         const long got = port_.ReadAvailable(buffer, kBodyChunkBytes);
         in.pending = got > 0 ? static_cast<int>(got) : 0;
-        if (in.pending == 0)
-            return;
-        from = 0;
+        at = FindFrameStart(buffer, 0, in.pending);
     }
+    std::memmove(buffer, buffer + at, static_cast<size_t>(in.pending - at));
+    in.pending -= at;
 }
 
 void CSerialLink::ReceiveMessage(Incoming &in, uint32_t generation) {
