@@ -86,17 +86,27 @@ int CSerialLink::Close() {
     return 1;
 }
 
-int CSerialLink::Write(const uint8_t *bytes, int length) {
+int CSerialLink::Write(const uint8_t *bytes, int length, uint32_t *serial) {
     if (!open_.load() || length < 0 || (bytes == nullptr && length > 0))
         return 0;
     std::lock_guard lock(writeMutex_);
     if (!port_.IsOpen())
         return 0;
+    // Counted before the first byte leaves: an answer cannot start before its command.
+    const uint32_t number = writeSerial_.fetch_add(1) + 1;
+    if (serial != nullptr)
+        *serial = number;
     return port_.Write(bytes, static_cast<size_t>(length), kWriteTimeout) ? 1 : 0;
 }
 
 int CSerialLink::CopyMessage(uint8_t *out, int capacity) const {
+    MessageStamp ignored;
+    return CopyMessage(out, capacity, ignored);
+}
+
+int CSerialLink::CopyMessage(uint8_t *out, int capacity, MessageStamp &stamp) const {
     std::lock_guard lock(messageMutex_);
+    stamp = stamp_;
     const int length = MessageLength.load();
     const int n = length < capacity ? length : capacity;
     if (n > 0)
@@ -166,6 +176,7 @@ void CSerialLink::ReceiveMessage() {
         DropWaitingBytes(); // out of step: wait for the next message start
         return;
     }
+    incomingAfterWrite_ = writeSerial_.load();
     const int body = AnnouncedBodyBytes(buffer);
     int received = 0;
     bool timedOut = false;
@@ -200,6 +211,9 @@ void CSerialLink::StoreMessage(int length, bool timedOut) {
         std::lock_guard lock(messageMutex_);
         std::memcpy(message_.data(), incoming_.data(), static_cast<size_t>(length));
         MessageLength = length;
+        stamp_.serial = messageSerial_.fetch_add(1) + 1;
+        stamp_.afterWrite = incomingAfterWrite_;
+        stamp_.complete = !timedOut;
         MessageStatus = timedOut ? -6 : 1;
         MessageReady = 1;
     }

@@ -32,11 +32,22 @@ public:
     // Stops and joins the reader, restores the port's settings, drops DTR. Always 1.
     int Close();
     // 1 when all bytes were written, 0 when the link is closed or the write failed.
-    int Write(const uint8_t *bytes, int length);
+    // serial (when given) receives the write's number: a message whose stamp is below it
+    // began before this write went out, so it cannot be the answer to it.
+    int Write(const uint8_t *bytes, int length, uint32_t *serial = nullptr);
     bool IsOpen() const { return open_.load(); }
 
     // Copies the stored message (at most capacity bytes) and gives its length.
     int CopyMessage(uint8_t *out, int capacity) const;
+    // The same, with the message's number (counted from 1 as messages are stored) and the
+    // number of the last write begun before the message's first bytes were read.
+    struct MessageStamp {
+        uint32_t serial = 0;
+        uint32_t afterWrite = 0;
+        bool complete = false; // false: the body stopped coming (MessageStatus -6)
+    };
+    int CopyMessage(uint8_t *out, int capacity, MessageStamp &stamp) const;
+    uint32_t StoredMessages() const { return messageSerial_.load(); }
 
     // Waits until a message is stored (MessageReady = 1) or the deadline passes,
     // testing `abort` at least every `slice`. True when a message is ready.
@@ -82,6 +93,10 @@ private:
     std::thread reader_;
     std::atomic<bool> open_{false};
     int stopFd_ = -1;
+    std::atomic<uint32_t> writeSerial_{0};
+    std::atomic<uint32_t> messageSerial_{0};
+    uint32_t incomingAfterWrite_ = 0; // the reader's own
+    MessageStamp stamp_{};            // of message_, under messageMutex_
 
     mutable std::mutex messageMutex_;
     std::condition_variable messageStored_;

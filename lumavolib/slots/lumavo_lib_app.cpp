@@ -2,6 +2,7 @@
 
 #include "protocol/exchanges.h"
 #include "protocol/reply_parser.h"
+#include "protocol/send.h"
 #include "slots/dialogs.h"
 
 #include <cstdint>
@@ -26,8 +27,15 @@ void ParseSlotReply(int slot) {
     if (slot < 0 || slot >= kSlotCount)
         return;
     try {
+        // Only logged values are expected unasked (after a logging exchange); any other
+        // frame nobody asked for changes nothing.
         ProtocolSlot p = theApp.ProtocolAt(slot);
-        ParseReply(p);
+        ReplyCopy reply;
+        reply.length = p.link.CopyMessage(reply.bytes.data(), kMaxMessageBytes);
+        if (!MessageIs(reply.data(), reply.length, "DLOG"))
+            return;
+        std::lock_guard lock(p.parseMutex);
+        ParseMessage(slot, p.table, p.handlers, reply.data(), reply.length);
     } catch (...) {
         // The reader thread must survive whatever a handler throws.
     }

@@ -65,6 +65,8 @@ public:
     LineSettings PortSettings;
     char LibVersion[10] = {};
     SlotWorker Workers[kSlotCount];
+    // Held while a job starts (and while a logging job runs): one job per slot at a time.
+    std::mutex JobStart[kSlotCount];
 
 private:
     void ReleaseSlotAt(int slot);
