@@ -74,9 +74,14 @@ int ExchangeFrame(ProtocolSlot &slot, const uint8_t *frame, int length, const ch
     if (written != 1)
         return written;
     const auto deadline = Clock::now() + kCommandReplyBudget;
-    const AwaitOutcome outcome = AwaitReply(
-        slot.link, serial, word, errorReports, deadline, [] { return false; }, kCommandReplyBudget,
-        reply);
+    uint32_t looked = 0;
+    AwaitOutcome outcome;
+    do {
+        outcome = AwaitReply(
+            slot.link, serial, word, errorReports, deadline, [] { return false; },
+            kCommandReplyBudget, reply, looked);
+        // Logged values may still come after a logging exchange: they answer nothing here.
+    } while (outcome == AwaitOutcome::Foreign && MessageIs(reply.data(), reply.length, "DLOG"));
     if (outcome == AwaitOutcome::Foreign)
         return -11;
     return outcome == AwaitOutcome::Reply ? 1 : -6;

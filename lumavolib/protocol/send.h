@@ -49,11 +49,13 @@ enum class AwaitOutcome {
 // message that began after it; it must carry the command's word ("TRIG" error reports
 // also count when errorReports is set), else it is Foreign. Messages that began before
 // the write are dropped unparsed. Waits until the answer is stored, the deadline passes,
-// or abort() says so (checked every slice).
+// or abort() says so (checked every slice). looked: the last message looked at (0 at
+// first); a later call with it goes on after that message.
 template <class Abort>
 AwaitOutcome AwaitReply(CSerialLink &link, uint32_t writeSerial, const char *word,
                         bool errorReports, std::chrono::steady_clock::time_point deadline,
-                        Abort abort, std::chrono::milliseconds slice, ReplyCopy &reply);
+                        Abort abort, std::chrono::milliseconds slice, ReplyCopy &reply,
+                        uint32_t &looked);
 
 // Writes a frame and gives its write number in serial. 1, -5 link not open, -7 failed.
 int WriteFrame(ProtocolSlot &slot, const uint8_t *frame, int length, uint32_t &serial);
@@ -70,8 +72,8 @@ bool MessageIs(const uint8_t *message, int length, const char *word);
 template <class Abort>
 AwaitOutcome AwaitReply(CSerialLink &link, uint32_t writeSerial, const char *word,
                         bool errorReports, std::chrono::steady_clock::time_point deadline,
-                        Abort abort, std::chrono::milliseconds slice, ReplyCopy &reply) {
-    uint32_t looked = 0; // the message looked at last
+                        Abort abort, std::chrono::milliseconds slice, ReplyCopy &reply,
+                        uint32_t &looked) {
     for (;;) {
         // Cleared before looking, so a message stored after the look ends the wait below.
         link.MessageReady = 0;

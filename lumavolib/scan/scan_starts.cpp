@@ -4,6 +4,7 @@
 #include "data/ruvize_data.h"
 #include "protocol/exchanges.h"
 #include "protocol/frame.h"
+#include "protocol/send.h"
 #include "scan/scan_texts.h"
 #include "scan/scan_worker.h"
 #include "slots/lumavo_lib_app.h"
@@ -36,6 +37,8 @@ bool SweepTooLong(int startWL, int stopWL, int sweepSpeed) {
 // CKIN; 1 when the module answered and sees the laser, else the export's code.
 int CheckLaserInput(CLumavoLibApp &app, Slot &slot, const char *noLightText) {
     SettlePreviousWorker(slot);
+    // A stopped job's sweep or block may still be on its way: let it pass first.
+    slot.owed.Settle(slot.link, kCommandReplyBudget);
     app.Slots.CommandAck[slot.index] = -4;
     CkinExchange(slot.protocol);
     if (app.Slots.CommandAck[slot.index].load() == -4)

@@ -62,44 +62,72 @@ enum class BlockTake {
     Missing, // no complete answer in time
 };
 
+// The block taken last by this thread's job: a module that sends a block twice would
+// otherwise have its second copy taken for the next request, which it cannot be told
+// from by timing once the line was busy.
+thread_local uint64_t t_lastBlock = 0;
+
+uint64_t Fingerprint(const uint8_t *message, int length) {
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ message[i]) * 1099511628211ull;
+    return hash;
+}
+
 // Waits for the block that answers write `serial`: the channel's word and 1..maxCount
-// samples. Error reports and bad frames of the channel's word go to the parser as ever.
-BlockTake TakeBlock(Slot &slot, uint32_t serial, int channel, int maxCount,
-                    Clock::time_point deadline) {
+// samples; other messages are passed over until the deadline. A block of 0 samples is an
+// answer without data. Error reports and bad frames of the channel's word go to the
+// parser as ever.
+// A copy of the block taken before is passed over unless the request was repeated (a
+// repeat answered the same way again is the data). A stop while it waits leaves the
+// answer owed until owedUntil.
+BlockTake TakeBlock(Slot &slot, uint32_t serial, int channel, int maxCount, bool repeated,
+                    Clock::time_point deadline, Clock::time_point owedUntil) {
     std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
     ReplyCopy reply;
-    const AwaitOutcome outcome = AwaitReply(
-        slot.link, serial, ChannelWord(channel), true, deadline,
-        [&stop] { return stop.load() != 0; }, kStopCheckInterval, reply);
-    switch (outcome) {
-    case AwaitOutcome::Stopped:
-        return BlockTake::Failed;
-    case AwaitOutcome::Foreign:
-        return BlockTake::Wrong;
-    case AwaitOutcome::NoReply:
-    case AwaitOutcome::Incomplete:
-        return BlockTake::Missing;
-    case AwaitOutcome::Reply:
-        break;
+    uint32_t looked = 0;
+    for (;;) {
+        const AwaitOutcome outcome = AwaitReply(
+            slot.link, serial, ChannelWord(channel), true, deadline,
+            [&stop] { return stop.load() != 0; }, kStopCheckInterval, reply, looked);
+        switch (outcome) {
+        case AwaitOutcome::Stopped:
+            slot.owed.Owe(slot.link, owedUntil);
+            return BlockTake::Failed;
+        case AwaitOutcome::Foreign:
+            continue; // a stray (another word); the answer may still come
+        case AwaitOutcome::NoReply:
+        case AwaitOutcome::Incomplete:
+            return BlockTake::Missing;
+        case AwaitOutcome::Reply:
+            break;
+        }
+        const uint8_t *m = reply.data();
+        const int length = reply.length;
+        const bool wellFormed = !MessageIs(m, length, "TRIG") && length >= 15 &&
+                                MessageWord(m, 0) == 0 &&
+                                FrameChecksum(m, length) == (m[length - 2] << 8 | m[length - 1]);
+        uint64_t print = 0;
+        if (wellFormed) {
+            const int n = MessageWord(m, 2);
+            if (n == 0)
+                return BlockTake::Wrong; // the module's answer, without samples: ask again
+            if (n > maxCount)
+                continue; // a block asked for earlier
+            print = Fingerprint(m, length);
+            if (print == t_lastBlock && !repeated)
+                continue;
+        }
+        int done;
+        {
+            std::lock_guard lock(slot.protocol.parseMutex);
+            done = ParseMessage(slot.index, slot.table, slot.protocol.handlers, m, length);
+        }
+        t_lastBlock = print;
+        if (Stopped(slot))
+            return BlockTake::Failed;
+        return done == 1 ? BlockTake::Done : BlockTake::More;
     }
-    const uint8_t *m = reply.data();
-    const int length = reply.length;
-    const bool wellFormed = !MessageIs(m, length, "TRIG") && length >= 15 &&
-                            MessageWord(m, 0) == 0 &&
-                            FrameChecksum(m, length) == (m[length - 2] << 8 | m[length - 1]);
-    if (wellFormed) {
-        const int n = MessageWord(m, 2);
-        if (n == 0 || n > maxCount)
-            return BlockTake::Wrong;
-    }
-    int done;
-    {
-        std::lock_guard lock(slot.protocol.parseMutex);
-        done = ParseMessage(slot.index, slot.table, slot.protocol.handlers, m, length);
-    }
-    if (Stopped(slot))
-        return BlockTake::Failed;
-    return done == 1 ? BlockTake::Done : BlockTake::More;
 }
 
 // After a request was sent again, the answers to the earlier sends may still be on their
@@ -131,8 +159,8 @@ BlockTake FetchBlock(Slot &slot, int channel, int offset, int count) {
         uint32_t serial = 0;
         if (Stopped(slot) || WriteFrame(slot.protocol, frame.data(), frame.length, serial) != 1)
             return BlockTake::Failed;
-        took = TakeBlock(slot, serial, channel, count,
-                         Clock::now() + BlockWireTime(count) + kBlockReplyMargin);
+        const auto deadline = Clock::now() + BlockWireTime(count) + kBlockReplyMargin;
+        took = TakeBlock(slot, serial, channel, count, attempt > 0, deadline, deadline);
         if (took == BlockTake::Missing)
             ++unanswered;
         else if (took != BlockTake::Wrong)
@@ -166,7 +194,18 @@ BlockTake Sweep(Slot &slot, const CommandFrame &frame, int channel) {
     const auto pass = kScanPassPerFactor * (factor <= 1 ? 1 : factor);
     const auto deadline = Clock::now() + kScanPasses * (pass + std::chrono::milliseconds(1));
     const int first = std::min(slot.settings.SampleCount.load(), kMaxBlockSamples);
-    const BlockTake took = TakeBlock(slot, serial, channel, first, deadline);
+    // The module answers when the sweep (and its averaging) is over.
+    const ScanSettings &set = slot.settings;
+    const double sweepSeconds =
+        set.SweepSpeed.load() > 0 ? static_cast<double>(set.StopWL.load() - set.StartWL.load()) /
+                                        set.SweepSpeed.load() * std::max(set.AverageCount.load(), 1)
+                                  : 0.0;
+    const auto answerDue = Clock::now() +
+                           std::chrono::milliseconds(static_cast<long long>(
+                               std::clamp(sweepSeconds, 0.0, 86400.0) * 1000.0)) +
+                           BlockWireTime(first) + kBlockReplyMargin;
+    t_lastBlock = 0; // a new sweep: nothing taken yet
+    const BlockTake took = TakeBlock(slot, serial, channel, first, false, deadline, answerDue);
     if (took == BlockTake::Wrong) {
         FailFetch(slot);
         return BlockTake::Failed;

@@ -85,8 +85,8 @@ void CLumavoLibApp::ResetSlots() {
 }
 
 Slot CLumavoLibApp::SlotAt(int slot) {
-    return Slot{slot,           Slots,   Links[slot],   Docs[slot],      Data[slot],
-                Settings[slot], Globals, Workers[slot], ProtocolAt(slot)};
+    return Slot{slot,           Slots,   Links[slot],   Docs[slot],       Data[slot],
+                Settings[slot], Globals, Workers[slot], ProtocolAt(slot), Owed[slot]};
 }
 
 ProtocolSlot CLumavoLibApp::ProtocolAt(int slot) {

@@ -97,10 +97,11 @@ TEST_F(ScanSession, BlockRepliesAreTakenOnlyForTheirRequest) {
 }
 
 // Paced: the sweep takes 0.5 s, then each 5000-sample block 0.11 s on the wire; the stop
-// falls while a clock or CH-1 block of the first job is still arriving.
+// falls during the sweep (its first block still to come), or while a clock or CH-1 block
+// of the first job is still arriving.
 TEST_F(ScanSession, ALateBlockOfAStoppedScanNeverReachesTheNext) {
     const int handle = Connect({"--model", "0", "--paced"});
-    for (int stopAfterMs : {780, 1000}) {
+    for (int stopAfterMs : {200, 780, 1000}) {
         SCOPED_TRACE(stopAfterMs);
         ASSERT_EQ(StartThruScan(handle), 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
