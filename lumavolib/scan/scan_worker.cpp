@@ -197,7 +197,7 @@ BlockTake Sweep(Slot &slot, const CommandFrame &frame, int channel) {
     // The module answers when the sweep (and its averaging) is over.
     const ScanSettings &set = slot.settings;
     const double sweepSeconds =
-        set.SweepSpeed.load() > 0 ? static_cast<double>(set.StopWL.load() - set.StartWL.load()) /
+        set.SweepSpeed.load() > 0 ? (static_cast<double>(set.StopWL.load()) - set.StartWL.load()) /
                                         set.SweepSpeed.load() * std::max(set.AverageCount.load(), 1)
                                   : 0.0;
     const auto answerDue = Clock::now() +
