@@ -143,17 +143,27 @@ void CSerialLink::ReapRetired(Clock::time_point deadline) {
     }
 }
 
-int CSerialLink::Write(const uint8_t *bytes, int length) {
+int CSerialLink::Write(const uint8_t *bytes, int length, uint32_t *serial) {
     if (!open_.load() || length < 0 || (bytes == nullptr && length > 0))
         return 0;
     std::lock_guard lock(writeMutex_);
     if (!port_.IsOpen())
         return 0;
+    // Counted before the first byte leaves: an answer cannot start before its command.
+    const uint32_t number = writeSerial_.fetch_add(1) + 1;
+    if (serial != nullptr)
+        *serial = number;
     return port_.Write(bytes, static_cast<size_t>(length), kWriteTimeout) ? 1 : 0;
 }
 
 int CSerialLink::CopyMessage(uint8_t *out, int capacity) const {
+    MessageStamp ignored;
+    return CopyMessage(out, capacity, ignored);
+}
+
+int CSerialLink::CopyMessage(uint8_t *out, int capacity, MessageStamp &stamp) const {
     std::lock_guard lock(messageMutex_);
+    stamp = stamp_;
     const int length = MessageLength.load();
     const int n = length < capacity ? length : capacity;
     if (n > 0)
@@ -247,6 +257,7 @@ void CSerialLink::Resynchronise(Incoming &in) {
     if (at == in.pending) {
         // Nothing held starts a frame: drop it and look through one chunk of what else is
         // waiting (the reader loop comes back for more, so a close is still noticed).
+        in.afterWrite = writeSerial_.load();
         const long got = port_.ReadAvailable(buffer, kBodyChunkBytes);
         in.pending = got > 0 ? static_cast<int>(got) : 0;
         at = FindFrameStart(buffer, 0, in.pending);
@@ -258,6 +269,8 @@ void CSerialLink::Resynchronise(Incoming &in) {
 void CSerialLink::ReceiveMessage(Incoming &in, uint32_t generation) {
     uint8_t *buffer = in.bytes.data();
     if (in.pending < kFrameHeaderBytes) {
+        if (in.pending == 0)
+            in.afterWrite = writeSerial_.load(); // before the read: a message's first bytes
         const long got = port_.ReadAvailable(buffer + in.pending,
                                              static_cast<size_t>(kFrameHeaderBytes - in.pending));
         if (got < 0) {
@@ -279,6 +292,7 @@ void CSerialLink::ReceiveMessage(Incoming &in, uint32_t generation) {
         return;
     }
     in.outOfStep = false;
+    incomingAfterWrite_ = in.afterWrite;
     const int body = AnnouncedBodyBytes(buffer);
     // A longer body than a message may hold leaves its rest to be skipped as noise.
     const int announced = 2 * (buffer[5] * 256 + buffer[6]) + 2;
@@ -331,6 +345,9 @@ void CSerialLink::StoreMessage(const uint8_t *bytes, int length, bool timedOut) 
         std::lock_guard lock(messageMutex_);
         std::memcpy(message_.data(), bytes, static_cast<size_t>(length));
         MessageLength = length;
+        stamp_.serial = messageSerial_.fetch_add(1) + 1;
+        stamp_.afterWrite = incomingAfterWrite_;
+        stamp_.complete = !timedOut;
         MessageStatus = timedOut ? -6 : 1;
         MessageReady = 1;
     }

@@ -35,7 +35,9 @@ public:
     // own once the box closes: it touches the link no more, and is joined later.
     int Close();
     // 1 when all bytes were written, 0 when the link is closed or the write failed.
-    int Write(const uint8_t *bytes, int length);
+    // serial (when given) receives the write's number: a message whose stamp is below it
+    // began before this write went out, so it cannot be the answer to it.
+    int Write(const uint8_t *bytes, int length, uint32_t *serial = nullptr);
     bool IsOpen() const { return open_.load(); }
     // The other end went away (a pulled adapter, a closed pty): set by the reader, cleared
     // by the next Open. Waits for a message end when it is set.
@@ -49,6 +51,15 @@ public:
 
     // Copies the stored message (at most capacity bytes) and gives its length.
     int CopyMessage(uint8_t *out, int capacity) const;
+    // The same, with the message's number (counted from 1 as messages are stored) and the
+    // number of the last write begun before the message's first bytes were read.
+    struct MessageStamp {
+        uint32_t serial = 0;
+        uint32_t afterWrite = 0;
+        bool complete = false; // false: the body stopped coming (MessageStatus -6)
+    };
+    int CopyMessage(uint8_t *out, int capacity, MessageStamp &stamp) const;
+    uint32_t StoredMessages() const { return messageSerial_.load(); }
 
     // Waits until a message is stored (MessageReady = 1), the deadline passes or the link
     // hangs up, testing `abort` at least every `slice`. True when a message is ready.
@@ -92,6 +103,7 @@ private:
         std::array<uint8_t, kMaxMessageBytes> bytes{};
         int pending = 0;
         bool outOfStep = false; // what comes next is not known to start a frame
+        uint32_t afterWrite = 0; // the last write begun before the first byte held was read
     };
 
     void ReaderMain(std::promise<void> drained, std::promise<void> ended, uint32_t generation);
@@ -120,6 +132,10 @@ private:
     std::atomic<bool> hungUp_{false};
     std::atomic<uint32_t> callbackGeneration_{0}; // the reader's generation while in OnMessage
     int stopFd_ = -1;
+    std::atomic<uint32_t> writeSerial_{0};
+    std::atomic<uint32_t> messageSerial_{0};
+    uint32_t incomingAfterWrite_ = 0; // the reader's own
+    MessageStamp stamp_{};            // of message_, under messageMutex_
 
     mutable std::mutex messageMutex_;
     std::condition_variable messageStored_;

@@ -8,31 +8,44 @@ namespace lumavo {
 
 namespace {
 
-// The library's own commands: the reader only stores the reply; we parse it here.
-int SendOwnCommand(ProtocolSlot &slot, const CommandFrame &frame) {
+// The library's own commands: the reader only stores the reply; its answer is parsed here.
+// 1 with the answer parsed (result in parsed), else the exchange's failure code.
+int OwnExchange(ProtocolSlot &slot, const CommandFrame &frame, const char *word, bool errorReports,
+                ReplyCopy &reply) {
     slot.link.CallbackEnabled = 0;
-    return SendCommand(slot, frame.data(), frame.length, 1);
+    return ExchangeFrame(slot, frame.data(), frame.length, word, errorReports, reply);
 }
 
-void AcknowledgedExchange(ProtocolSlot &slot, const char *word) {
-    if (SendOwnCommand(slot, BuildSimpleCommand(word)) != 1)
-        return;
-    ParseReply(slot);
-    slot.table.CommandAck[slot.index] = 1;
+int ParseCopy(ProtocolSlot &slot, const ReplyCopy &reply) {
+    std::lock_guard lock(slot.parseMutex);
+    return ParseMessage(slot.index, slot.table, slot.handlers, reply.data(), reply.length);
 }
 
 } // namespace
 
 void CkinExchange(ProtocolSlot &slot) {
-    AcknowledgedExchange(slot, "CKIN");
+    // A reply that is not an answer must not leave an earlier answer standing.
+    slot.table.TlsOn[slot.index] = 0;
+    ReplyCopy reply;
+    if (OwnExchange(slot, BuildSimpleCommand("CKIN"), "CKIN", true, reply) != 1)
+        return;
+    const int parsed = ParseCopy(slot, reply);
+    // A "TRIG" report is the module's answer too: the laser input is then not seen.
+    if (parsed == 1 || MessageIs(reply.data(), reply.length, "TRIG"))
+        slot.table.CommandAck[slot.index] = 1;
 }
 
 void SnfvExchange(ProtocolSlot &slot) {
-    AcknowledgedExchange(slot, "SNFV");
+    ReplyCopy reply;
+    if (OwnExchange(slot, BuildSimpleCommand("SNFV"), "SNFV", false, reply) != 1)
+        return;
+    if (ParseCopy(slot, reply) == 1)
+        slot.table.CommandAck[slot.index] = 1;
 }
 
 void SendSoff(ProtocolSlot &slot) {
-    SendOwnCommand(slot, BuildSimpleCommand("SOFF"));
+    ReplyCopy reply;
+    OwnExchange(slot, BuildSimpleCommand("SOFF"), "SOFF", false, reply);
 }
 
 int DlogExchange(ProtocolSlot &slot) {
@@ -40,21 +53,43 @@ int DlogExchange(ProtocolSlot &slot) {
     const ScanSettings &s = slot.settings;
     const CommandFrame frame =
         BuildDlogFrame(s.LogCodeA.load(), s.LogCodeB.load(), s.LogPoints.load(), s.Channel.load());
-    if (SendOwnCommand(slot, frame) != 1)
-        return 0;
+    ReplyCopy reply;
+    const int answered = OwnExchange(slot, frame, "DLOG", true, reply);
+    if (answered != 1)
+        return answered == -11 ? kDlogBadAnswer : kDlogNoAnswer;
+    // A reply without values is no reading: nothing may stand for one.
+    const bool values = MessageIs(reply.data(), reply.length, "DLOG") && reply.length >= 11 &&
+                        MessageWord(reply.data(), 1) > 0;
+    const int parsed = ParseCopy(slot, reply);
+    if (!values || parsed != 1 || slot.table.LogResult[slot.index].load() != 1)
+        return kDlogBadAnswer;
     slot.link.CallbackEnabled = 1;
-    return ParseReply(slot);
+    return 1;
 }
 
 int ConnectModule(ProtocolSlot &slot) {
+    // Only a whole table of this connection connects; until then the slot is not connected.
+    slot.table.Connected[slot.index] = 0;
     slot.table.FclkLoaded[slot.index] = 0;
+    unsigned pagesStored = 0;
     for (int page = 0; page < 8; ++page) {
-        if (SendOwnCommand(slot, BuildCtabFrame(page)) != 1)
+        ReplyCopy reply;
+        if (OwnExchange(slot, BuildCtabFrame(page), "CTAB", false, reply) != 1)
             return 0;
-        if (ParseReply(slot) == 0)
+        if (reply.length < 13)
             return 0;
+        const int served = MessageWord(reply.data(), 2);
+        // Page 7 completes the table: all of 0..6 must have come in this connection.
+        if (served > 7 || (served == 7 && pagesStored != 0x7Fu))
+            return 0;
+        if (ParseCopy(slot, reply) == 0)
+            return 0;
+        pagesStored |= 1u << served;
     }
-    SendOwnCommand(slot, BuildSimpleCommand("SSON"));
+    if (pagesStored != 0xFFu)
+        return 0;
+    ReplyCopy reply;
+    OwnExchange(slot, BuildSimpleCommand("SSON"), "SSON", false, reply);
     return slot.table.Connected[slot.index].load();
 }
 

@@ -1,5 +1,7 @@
 #include "protocol/send.h"
 
+#include <cstring>
+
 namespace lumavo {
 
 namespace {
@@ -51,6 +53,38 @@ int SendScanRequest(ProtocolSlot &slot, const uint8_t *frame, int length) {
     if (!ready)
         return 0;
     return link.MessageStatus.load() == -6 ? 0 : 1;
+}
+
+bool MessageIs(const uint8_t *message, int length, const char *word) {
+    return length >= 5 && std::memcmp(message + 1, word, 4) == 0;
+}
+
+int WriteFrame(ProtocolSlot &slot, const uint8_t *frame, int length, uint32_t &serial) {
+    CSerialLink &link = slot.link;
+    if (!link.IsOpen())
+        return -5;
+    link.OwnerSlot = slot.index;
+    return link.Write(frame, length, &serial) == 1 ? 1 : -7;
+}
+
+int ExchangeFrame(ProtocolSlot &slot, const uint8_t *frame, int length, const char *word,
+                  bool errorReports, ReplyCopy &reply) {
+    uint32_t serial = 0;
+    const int written = WriteFrame(slot, frame, length, serial);
+    if (written != 1)
+        return written;
+    const auto deadline = Clock::now() + kCommandReplyBudget;
+    uint32_t looked = 0;
+    AwaitOutcome outcome;
+    do {
+        outcome = AwaitReply(
+            slot.link, serial, word, errorReports, deadline, [] { return false; },
+            kCommandReplyBudget, reply, looked);
+        // Logged values may still come after a logging exchange: they answer nothing here.
+    } while (outcome == AwaitOutcome::Foreign && MessageIs(reply.data(), reply.length, "DLOG"));
+    if (outcome == AwaitOutcome::Foreign)
+        return -11;
+    return outcome == AwaitOutcome::Reply ? 1 : -6;
 }
 
 } // namespace lumavo

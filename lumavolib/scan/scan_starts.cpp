@@ -4,6 +4,7 @@
 #include "data/ruvize_data.h"
 #include "protocol/exchanges.h"
 #include "protocol/frame.h"
+#include "protocol/send.h"
 #include "scan/scan_texts.h"
 #include "scan/scan_worker.h"
 #include "slots/lumavo_lib_app.h"
@@ -37,6 +38,8 @@ bool SweepTooLong(int startWL, int stopWL, int sweepSpeed) {
 // CKIN; 1 when the module answered and sees the laser, else the export's code.
 int CheckLaserInput(CLumavoLibApp &app, Slot &slot, const char *noLightText) {
     SettlePreviousWorker(slot);
+    // A stopped job's sweep or block may still be on its way: let it pass first.
+    slot.owed.Settle(slot.link, kCommandReplyBudget);
     app.Slots.CommandAck[slot.index] = -4;
     CkinExchange(slot.protocol);
     if (app.Slots.CommandAck[slot.index].load() == -4)
@@ -49,8 +52,13 @@ int CheckLaserInput(CLumavoLibApp &app, Slot &slot, const char *noLightText) {
 }
 
 // The steps every job takes before it runs: the laser check, then the job marked running.
-// 1, or the export's code.
+// 1, or the export's code. The caller holds the slot's JobStart lock; a job that still
+// runs refuses the start before anything goes to the module.
 int BeginJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightText) {
+    if (app.Slots.WorkerId[slot.index].load() != 0) {
+        app.ReportFailure(kJobRunningText);
+        return kErrorJobRunning;
+    }
     const int input = CheckLaserInput(app, slot, noLightText);
     if (input != 1)
         return input;
@@ -60,6 +68,7 @@ int BeginJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightTex
 }
 
 int StartJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightText) {
+    std::lock_guard starting(app.JobStart[slot.index]);
     const int begun = BeginJob(app, slot, jobKind, noLightText);
     if (begun != 1)
         return begun;
@@ -114,6 +123,12 @@ bool StopWorker(CLumavoLibApp &app, int s) {
     return true;
 }
 
+// A logging job without a reading has ended: its status says why, never "running".
+void EndFailedLogging(CLumavoLibApp &app, int s, int reason) {
+    if (app.Slots.ScanStatus[s].load() == 0)
+        app.Slots.ScanStatus[s] = reason;
+}
+
 } // namespace
 
 int StartScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweepSpeed,
@@ -140,6 +155,9 @@ int StartScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweep
         return Refuse(app, -22, kChannelOutOfRangeText);
     if (app.Slots.Connected[s].load() == 0)
         return Refuse(app, -5, kNotConnectedText);
+    const int clockKind = app.Docs[s].ClockKind;
+    if (clockKind < 0 || clockKind > 2)
+        return Refuse(app, kErrorUnknownClockKind, kUnknownClockKindText);
     Slot slot = app.SlotAt(s);
     return StartJob(app, slot, kJobFullScan, kNoLightScanText);
 }
@@ -208,11 +226,14 @@ int StartLoggingData(CLumavoLibApp &app, int handle, int logPoints, int logCodeA
     StoreLogging(settings, logPoints, logCodeA, logCodeB);
     settings.Channel = channelCode;
     Slot slot = app.SlotAt(s);
+    std::lock_guard logging(app.JobStart[s]);
     const int begun = BeginJob(app, slot, kJobLogging, kNoTlsLoggingText);
     if (begun != 1)
         return begun;
-    if (DlogExchange(slot.protocol) == 1)
+    const int logged = DlogExchange(slot.protocol);
+    if (logged == 1)
         return 1;
+    EndFailedLogging(app, s, logged);
     return Refuse(app, -4, kLoggingFailedText);
 }
 
@@ -229,14 +250,18 @@ int ReadPowerMeter(CLumavoLibApp &app, int handle, int channel, float *power) {
     if (channel == 1 && SingleDetectorModel(settings.ModelType.load()))
         return Refuse(app, -22, kChannelOutOfRangeText);
     Slot slot = app.SlotAt(s);
+    std::lock_guard reading(app.JobStart[s]);
     const int begun = BeginJob(app, slot, kJobLogging, kNoTlsPowerMeterText);
     if (begun != 1)
         return begun;
     app.Slots.LogResult[s] = 0;
     if (power != nullptr)
         *power = 0.0f;
-    if (DlogExchange(slot.protocol) != 1)
+    const int logged = DlogExchange(slot.protocol);
+    if (logged != 1) {
+        EndFailedLogging(app, s, logged);
         return Refuse(app, -4, kPowerMeterFailedText);
+    }
     if (power != nullptr)
         *power = app.Data[s].FirstLoggedValue();
     return 1;

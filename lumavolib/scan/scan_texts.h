@@ -13,6 +13,13 @@ inline constexpr char kNotConnectedText[] =
 inline constexpr char kWorkerFailedText[] = "Failed to start Lumavo.";
 inline constexpr char kLoggingFailedText[] = "Failed to start Logging Data.";
 inline constexpr char kPowerMeterFailedText[] = "Failed to Read Power Meter.";
+// A start while the slot's job runs, and a table whose clock kind no scan can evaluate.
+constexpr int kErrorJobRunning = -30;
+inline constexpr char kJobRunningText[] =
+    "A Lumavo scan is running. Stop it first. Can't start Lumavo.";
+constexpr int kErrorUnknownClockKind = -31;
+inline constexpr char kUnknownClockKindText[] =
+    "Unknown Frequency Clock type in the Calibration Table. Can't start Lumavo.";
 inline constexpr char kFixedStepSpeedText[] =
     "TLS Sweep Speed is Out-of-Range.\nPlease set a right Sweep Speed.";
 

@@ -1,12 +1,17 @@
 #include "scan/scan_worker.h"
 
+#include "data/data_texts.h"
 #include "data/ruvize_data.h"
+#include "protocol/frame.h"
 #include "protocol/reply_parser.h"
 #include "protocol/send.h"
+#include "scan/scan_texts.h"
 #include "scan/sweep_frame.h"
 #include "slots/lumavo_lib_app.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace lumavo {
 
@@ -34,12 +39,197 @@ bool Stopped(Slot &slot) {
     return slot.table.StopFlag[slot.index].load() != 0;
 }
 
-bool Request(Slot &slot, const CommandFrame &frame) {
-    return frame.length > 0 && SendScanRequest(slot.protocol, frame.data(), frame.length) == 1;
+using Clock = std::chrono::steady_clock;
+
+// A block request whose answer does not come in time, comes without samples or is not
+// the block asked for is sent again, at most this often in all.
+constexpr int kBlockAttempts = 4;
+// The module answers a block request at once; the reply then takes its wire time at
+// 921,600 baud (92,160 bytes/s). Beyond that and this margin the block is lost.
+constexpr std::chrono::milliseconds kBlockReplyMargin{500};
+constexpr long long kWireBytesPerSecond = 92160;
+constexpr std::chrono::milliseconds kStopCheckInterval{1};
+
+Clock::duration BlockWireTime(int count) {
+    const long long bytes = 15 + 2LL * (count > 0 ? count : 0);
+    return std::chrono::microseconds(bytes * 1000000 / kWireBytesPerSecond);
 }
 
-bool RequestBlock(Slot &slot, int channel, int offset, int count) {
-    return Request(slot, BuildBlockRequest(channel, offset, count));
+// What became of one block request.
+enum class BlockTake {
+    Done,    // taken; the channel is complete
+    More,    // taken; more samples to come
+    Failed,  // stopped, or a reply (error report, bad frame) ended the job
+    Wrong,   // answered, but not with samples of the block asked for
+    Missing, // no complete answer in time
+};
+
+// The block taken last by this thread's job: a module that sends a block twice would
+// otherwise have its second copy taken for the next request, which it cannot be told
+// from by timing once the line was busy.
+thread_local uint64_t t_lastBlock = 0;
+
+uint64_t Fingerprint(const uint8_t *message, int length) {
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ message[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Waits for the block that answers write `serial`: the channel's word and 1..maxCount
+// samples; other messages are passed over until the deadline. A block of 0 samples is an
+// answer without data. Error reports and bad frames of the channel's word go to the
+// parser as ever.
+// A copy of the block taken before is passed over unless the request was repeated (a
+// repeat answered the same way again is the data). A stop while it waits leaves the
+// answer owed until owedUntil.
+BlockTake TakeBlock(Slot &slot, uint32_t serial, int channel, int maxCount, bool repeated,
+                    Clock::time_point deadline, Clock::time_point owedUntil) {
+    std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
+    ReplyCopy reply;
+    uint32_t looked = 0;
+    for (;;) {
+        const AwaitOutcome outcome = AwaitReply(
+            slot.link, serial, ChannelWord(channel), true, deadline,
+            [&stop] { return stop.load() != 0; }, kStopCheckInterval, reply, looked);
+        switch (outcome) {
+        case AwaitOutcome::Stopped:
+            slot.owed.Owe(slot.link, owedUntil);
+            return BlockTake::Failed;
+        case AwaitOutcome::Foreign:
+            continue; // a stray (another word); the answer may still come
+        case AwaitOutcome::NoReply:
+        case AwaitOutcome::Incomplete:
+            return BlockTake::Missing;
+        case AwaitOutcome::Reply:
+            break;
+        }
+        const uint8_t *m = reply.data();
+        const int length = reply.length;
+        const bool wellFormed = !MessageIs(m, length, "TRIG") && length >= 15 &&
+                                MessageWord(m, 0) == 0 &&
+                                FrameChecksum(m, length) == (m[length - 2] << 8 | m[length - 1]);
+        uint64_t print = 0;
+        if (wellFormed) {
+            const int n = MessageWord(m, 2);
+            if (n == 0)
+                return BlockTake::Wrong; // the module's answer, without samples: ask again
+            if (n > maxCount)
+                continue; // a block asked for earlier
+            print = Fingerprint(m, length);
+            if (print == t_lastBlock && !repeated)
+                continue;
+        }
+        int done;
+        {
+            std::lock_guard lock(slot.protocol.parseMutex);
+            done = ParseMessage(slot.index, slot.table, slot.protocol.handlers, m, length);
+        }
+        t_lastBlock = print;
+        if (Stopped(slot))
+            return BlockTake::Failed;
+        return done == 1 ? BlockTake::Done : BlockTake::More;
+    }
+}
+
+// After a request was sent again, the answers to the earlier sends may still be on their
+// way: they are let in and dropped here, so none is taken for the next request.
+void DropLateAnswers(Slot &slot, int late, Clock::duration wireTime) {
+    CSerialLink &link = slot.link;
+    const uint32_t before = link.StoredMessages();
+    const auto until = Clock::now() + wireTime + kBlockReplyMargin;
+    std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
+    while (static_cast<int>(link.StoredMessages() - before) < late) {
+        link.MessageReady = 0;
+        if (static_cast<int>(link.StoredMessages() - before) >= late)
+            break;
+        if (!link.WaitForMessage(
+                until, [&stop] { return stop.load() != 0; }, kStopCheckInterval))
+            break;
+    }
+}
+
+// Asks for samples [offset, offset + count) of a channel, again when the answer is lost,
+// empty or not the block asked for.
+BlockTake FetchBlock(Slot &slot, int channel, int offset, int count) {
+    const CommandFrame frame = BuildBlockRequest(channel, offset, count);
+    if (frame.length == 0)
+        return BlockTake::Failed;
+    BlockTake took = BlockTake::Missing;
+    int unanswered = 0;
+    for (int attempt = 0; attempt < kBlockAttempts; ++attempt) {
+        uint32_t serial = 0;
+        if (Stopped(slot) || WriteFrame(slot.protocol, frame.data(), frame.length, serial) != 1)
+            return BlockTake::Failed;
+        const auto deadline = Clock::now() + BlockWireTime(count) + kBlockReplyMargin;
+        took = TakeBlock(slot, serial, channel, count, attempt > 0, deadline, deadline);
+        if (took == BlockTake::Missing)
+            ++unanswered;
+        else if (took != BlockTake::Wrong)
+            break;
+    }
+    if ((took == BlockTake::Done || took == BlockTake::More) && unanswered > 0)
+        DropLateAnswers(slot, unanswered, BlockWireTime(count));
+    return took;
+}
+
+// A channel that cannot be fetched ends the job as a bad reply.
+bool FailFetch(Slot &slot) {
+    if (!Stopped(slot)) {
+        slot.table.LastError[slot.index] = kErrorBadReply;
+        slot.table.StopFlag[slot.index] = 1;
+    }
+    return false;
+}
+
+// Writes the sweep and takes its first block (of channel). A sweep without an answer in
+// the scan budget fails as before (-6); a wrong answer is a bad reply.
+BlockTake Sweep(Slot &slot, const CommandFrame &frame, int channel) {
+    uint32_t serial = 0;
+    if (Stopped(slot) || WriteFrame(slot.protocol, frame.data(), frame.length, serial) != 1)
+        return BlockTake::Failed;
+    int factor = slot.settings.TimeoutFactor.load();
+    if (factor > kMaxTimeoutFactor) {
+        factor = kMaxTimeoutFactor;
+        slot.settings.TimeoutFactor = factor;
+    }
+    const auto pass = kScanPassPerFactor * (factor <= 1 ? 1 : factor);
+    const auto deadline = Clock::now() + kScanPasses * (pass + std::chrono::milliseconds(1));
+    const int first = std::min(slot.settings.SampleCount.load(), kMaxBlockSamples);
+    // The module answers when the sweep (and its averaging) is over.
+    const ScanSettings &set = slot.settings;
+    const double sweepSeconds =
+        set.SweepSpeed.load() > 0 ? (static_cast<double>(set.StopWL.load()) - set.StartWL.load()) /
+                                        set.SweepSpeed.load() * std::max(set.AverageCount.load(), 1)
+                                  : 0.0;
+    const auto answerDue = Clock::now() +
+                           std::chrono::milliseconds(static_cast<long long>(
+                               std::clamp(sweepSeconds, 0.0, 86400.0) * 1000.0)) +
+                           BlockWireTime(first) + kBlockReplyMargin;
+    t_lastBlock = 0; // a new sweep: nothing taken yet
+    const BlockTake took = TakeBlock(slot, serial, channel, first, false, deadline, answerDue);
+    if (took == BlockTake::Wrong) {
+        FailFetch(slot);
+        return BlockTake::Failed;
+    }
+    return took == BlockTake::Missing ? BlockTake::Failed : took;
+}
+
+// Fetches the rest of a channel whose first block gave `first`.
+bool FetchRest(Slot &slot, int channel, BlockTake first) {
+    const int sampleCount = slot.settings.SampleCount.load();
+    int received = 0;
+    BlockTake took = first;
+    while (took == BlockTake::More) {
+        received += slot.data.BlockCount.load();
+        if (received >= sampleCount)
+            break;
+        const int count = std::min(kMaxBlockSamples, sampleCount - received);
+        took = FetchBlock(slot, channel, received, count);
+    }
+    if (took == BlockTake::Wrong || took == BlockTake::Missing)
+        return FailFetch(slot);
+    return took != BlockTake::Failed && !Stopped(slot);
 }
 
 void ScanWorker(Slot slot, int32_t id) {
@@ -93,42 +283,13 @@ bool StartWorker(Slot &slot) {
     return true;
 }
 
-bool FetchChannel(Slot &slot, int channel) {
-    const int sampleCount = slot.settings.SampleCount.load();
-    int received = 0;
-    if (Stopped(slot))
-        return false;
-    for (;;) {
-        const int done = ParseReply(slot.protocol);
-        if (Stopped(slot))
-            return false;
-        if (done == 0) {
-            received += slot.data.BlockCount.load();
-            int count;
-            if (received + kMaxBlockSamples <= sampleCount)
-                count = kMaxBlockSamples;
-            else if (received >= sampleCount)
-                break;
-            else
-                count = sampleCount - received;
-            if (!RequestBlock(slot, channel, received, count))
-                return false;
-        }
-        if (Stopped(slot) || done == 1)
-            break;
-    }
-    return !Stopped(slot);
-}
-
 bool RunSingleChannelScan(Slot &slot, int channel) {
     slot.link.CallbackEnabled = 0;
     slot.data.ResetChannel(channel);
     CommandFrame frame;
     if (!BuildSweepFrame(slot, channel, kMaxBlockSamples, frame))
         return false;
-    if (!Request(slot, frame))
-        return false;
-    if (!FetchChannel(slot, channel))
+    if (!FetchRest(slot, channel, Sweep(slot, frame, channel)))
         return false;
     if (slot.settings.RawMode.load() != 0)
         slot.data.ConvertSingleChannel();
@@ -137,40 +298,40 @@ bool RunSingleChannelScan(Slot &slot, int channel) {
 
 bool RunFullScan(Slot &slot) {
     slot.link.CallbackEnabled = 0;
-    slot.link.MessageReady = 0;
     CommandFrame frame;
-    if (!BuildSweepFrame(slot, kChannelRefc, kMaxBlockSamples, frame) || !Request(slot, frame))
+    if (!BuildSweepFrame(slot, kChannelRefc, kMaxBlockSamples, frame))
         return false;
-
     slot.data.ResetChannel(kChannelRefc);
-    if (!FetchChannel(slot, kChannelRefc) || Stopped(slot))
+    if (!FetchRest(slot, kChannelRefc, Sweep(slot, frame, kChannelRefc)) || Stopped(slot))
         return false;
 
-    if (!RequestBlock(slot, kChannelRule, 0, kMaxBlockSamples))
-        return false;
     slot.data.ResetChannel(kChannelRule);
-    if (!FetchChannel(slot, kChannelRule))
+    if (!FetchRest(slot, kChannelRule, FetchBlock(slot, kChannelRule, 0, kMaxBlockSamples)))
         return false;
 
     slot.data.EvaluateClock();
     if (Stopped(slot))
         return false;
+    if (slot.data.ClockValid.load() == 0) {
+        // Only a clock kind no evaluation knows leaves the clock invalid without a stop.
+        slot.table.LastError[slot.index] = kErrorUnknownClockKind;
+        return false;
+    }
 
     const int model = slot.settings.ModelType.load();
-    if (model == 1 && RequestBlock(slot, kChannelTias, 0, kMaxBlockSamples)) {
+    if (model == 1) {
         // The KMR-200 blends both detectors; without a CH-2 answer it goes on with CH-1.
         slot.data.ResetChannel(kChannelTias);
-        if (!FetchChannel(slot, kChannelTias))
+        const BlockTake first = FetchBlock(slot, kChannelTias, 0, kMaxBlockSamples);
+        if (first != BlockTake::Missing && !FetchRest(slot, kChannelTias, first))
             return false;
     }
     if (Stopped(slot))
         return false;
 
     const int last = slot.settings.Channel.load() == 1 ? kChannelTias : kChannelSign;
-    if (!RequestBlock(slot, last, 0, kMaxBlockSamples))
-        return false;
     slot.data.ResetChannel(last);
-    if (!FetchChannel(slot, last))
+    if (!FetchRest(slot, last, FetchBlock(slot, last, 0, kMaxBlockSamples)))
         return false;
 
     if (slot.data.ClockValid.load() != 0)

@@ -14,10 +14,11 @@ bool StartWorker(Slot &slot);
 // values are written, so that it can never write into the new job.
 void SettlePreviousWorker(Slot &slot);
 
-// The sequences the worker runs; true on success. Exposed for tests.
+// The sequences the worker runs; true on success. Exposed for tests. A block is taken
+// only as the answer to its own request (the channel's word, 1 up to the requested number
+// of samples, begun after the request went out); a lost, empty or foreign answer is asked
+// for again a bounded number of times, then the job fails as a bad reply (-11).
 bool RunFullScan(Slot &slot);
 bool RunSingleChannelScan(Slot &slot, int channel);
-// Requests and parses the rest of a channel whose first reply is stored.
-bool FetchChannel(Slot &slot, int channel);
 
 } // namespace lumavo

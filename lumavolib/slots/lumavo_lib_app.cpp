@@ -28,8 +28,15 @@ void ParseSlotReply(int slot) {
     if (slot < 0 || slot >= kSlotCount)
         return;
     try {
+        // Only logged values are expected unasked (after a logging exchange); any other
+        // frame nobody asked for changes nothing.
         ProtocolSlot p = theApp.ProtocolAt(slot);
-        ParseReply(p);
+        ReplyCopy reply;
+        reply.length = p.link.CopyMessage(reply.bytes.data(), kMaxMessageBytes);
+        if (!MessageIs(reply.data(), reply.length, "DLOG"))
+            return;
+        std::lock_guard lock(p.parseMutex);
+        ParseMessage(slot, p.table, p.handlers, reply.data(), reply.length);
     } catch (...) {
         // The reader thread must survive whatever a handler throws.
     }
@@ -79,8 +86,8 @@ void CLumavoLibApp::ResetSlots() {
 }
 
 Slot CLumavoLibApp::SlotAt(int slot) {
-    return Slot{slot,           Slots,   Links[slot],   Docs[slot],      Data[slot],
-                Settings[slot], Globals, Workers[slot], ProtocolAt(slot)};
+    return Slot{slot,           Slots,   Links[slot],   Docs[slot],       Data[slot],
+                Settings[slot], Globals, Workers[slot], ProtocolAt(slot), Owed[slot]};
 }
 
 ProtocolSlot CLumavoLibApp::ProtocolAt(int slot) {

@@ -6,6 +6,7 @@
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
 #include "link/serial_link.h"
+#include "protocol/owed_answer.h"
 #include "protocol/protocol_slot.h"
 #include "scan/scan_settings.h"
 #include "slots/library_globals.h"
@@ -28,6 +29,7 @@ struct Slot {
     LibraryGlobals &globals;
     SlotWorker &worker;
     ProtocolSlot protocol;
+    OwedAnswer &owed;
 };
 
 class CLumavoLibApp {
@@ -65,6 +67,9 @@ public:
     LineSettings PortSettings;
     char LibVersion[10] = {};
     SlotWorker Workers[kSlotCount];
+    // Held while a job starts (and while a logging job runs): one job per slot at a time.
+    std::mutex JobStart[kSlotCount];
+    OwedAnswer Owed[kSlotCount];
 
 private:
     void ReleaseSlotAt(int slot);

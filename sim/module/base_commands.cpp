@@ -38,25 +38,29 @@ void RegisterCalibrationCommands(ModuleDispatcher &dispatcher, const CalImage &t
     if (faults.corruptCalByte)
         (*image)[*faults.corruptCalByte] ^= 0xFF;
     const std::vector<uint16_t> pageMap = faults.pageMap;
+    const int pageOrderFrom = faults.pageOrderFrom;
     const std::optional<int> silentAfter = faults.silentAfterPages;
 
-    dispatcher.add("CTAB", [image, pageMap, silentAfter, &state](const wire::Frame &cmd) {
-        const uint16_t requested = cmd.wordAt(2);
-        if (cmd.wordCount() != 3 || requested >= kCalPageCount)
-            return std::vector<Reply>{Reply::status("CTAB", kStatusBadParameters)};
-        if (silentAfter && state.pagesServed.load() >= *silentAfter) {
-            state.silenced = true;
-            return std::vector<Reply>{};
-        }
-        const uint16_t served = requested < pageMap.size() ? pageMap[requested] : requested;
-        static const std::array<uint8_t, kCalPageSize> zeros{};
-        const uint8_t *page =
-            served < kCalPageCount ? image->data() + served * kCalPageSize : zeros.data();
-        state.pagesServed.fetch_add(1);
-        if (silentAfter && state.pagesServed.load() >= *silentAfter)
-            state.silenced = true;
-        return std::vector<Reply>{Reply::withBytes("CTAB", 0, {0, served}, page, kCalPageSize)};
-    });
+    dispatcher.add(
+        "CTAB", [image, pageMap, pageOrderFrom, silentAfter, &state](const wire::Frame &cmd) {
+            const uint16_t requested = cmd.wordAt(2);
+            if (cmd.wordCount() != 3 || requested >= kCalPageCount)
+                return std::vector<Reply>{Reply::status("CTAB", kStatusBadParameters)};
+            if (silentAfter && state.pagesServed.load() >= *silentAfter) {
+                state.silenced = true;
+                return std::vector<Reply>{};
+            }
+            const bool reordered = state.pagesServed.load() + 1 >= pageOrderFrom;
+            const uint16_t served =
+                reordered && requested < pageMap.size() ? pageMap[requested] : requested;
+            static const std::array<uint8_t, kCalPageSize> zeros{};
+            const uint8_t *page =
+                served < kCalPageCount ? image->data() + served * kCalPageSize : zeros.data();
+            state.pagesServed.fetch_add(1);
+            if (silentAfter && state.pagesServed.load() >= *silentAfter)
+                state.silenced = true;
+            return std::vector<Reply>{Reply::withBytes("CTAB", 0, {0, served}, page, kCalPageSize)};
+        });
 }
 
 } // namespace kmrsim

@@ -55,6 +55,13 @@ FaultPlan FaultPlan::fromOptions(const SimOptions &opts) {
             p.splitPause = true;
         } else if (name == "hang-up") {
             p.hangUp = true;
+        } else if (name == "status") {
+            long v = parseNumber(name, needValue(name, arg));
+            if (v < 0 || v > 0xFFFF)
+                throw std::invalid_argument("--fault status=N needs a status 0..65535");
+            p.replyStatus = static_cast<uint16_t>(v);
+        } else if (name == "reply-word") {
+            p.replyWord = checkWord(needValue(name, arg));
         } else if (name == "trig4" || name == "trig5" || name == "trig9") {
             p.trigStatus = static_cast<uint16_t>(name[4] - '0');
         } else if (name == "trig") {
@@ -107,6 +114,12 @@ FaultPlan FaultPlan::fromOptions(const SimOptions &opts) {
             throw std::invalid_argument("--silent-after-pages needs 0 or more");
         p.silentAfterPages = static_cast<int>(v);
     }
+    if (opts.has("page-order-from")) {
+        long v = opts.getInt("page-order-from", 1);
+        if (v < 1)
+            throw std::invalid_argument("--page-order-from counts CTAB requests from 1");
+        p.pageOrderFrom = static_cast<int>(v);
+    }
     for (const std::string &w : opts.getAll("fault-on"))
         p.replyFaultWords.insert(checkWord(w));
     for (const std::string &w : opts.getAll("trig-on"))
@@ -145,6 +158,8 @@ const char *FaultPlan::helpText() {
   split-pause            pause --split-pause-ms (700) halfway through each reply's body
   hang-up                close the line instead of answering, as a pulled USB adapter
                          does; the module stops (limit it with --fault-on WORD)
+  status=N               replies carry status word N instead of their own
+  reply-word=WORD        replies go out under the command word WORD instead of their own
   trig4 | trig5 | trig9  answer "TRIG" with status 4, 5 or 9 instead of the reply
   trig=N                 the same with any status N
                          Trig faults apply to the commands named by --trig-on WORD
@@ -155,10 +170,13 @@ const char *FaultPlan::helpText() {
   page-order             the reply to CTAB page p carries page 6-p (p < 7), page 7 last
   page-order=q0,...,q7   the reply to CTAB page p carries page qp (any 16-bit number;
                          a number above 7 comes with a page of zeros)
+  --page-order-from N    page-order applies from the N-th CTAB request on (default 1;
+                         9: a first connection gets the whole table, the next ones not)
   silent-after-pages=N   answer N CTAB pages, then never answer anything again
                          (also: --silent-after-pages N)
   --fault-on WORD        (repeatable) limit silent, bad-checksum, garbage-before,
-                         split-pause and hang-up to the replies to these commands)";
+                         split-pause, hang-up, status and reply-word to the replies to
+                         these commands)";
 }
 
 } // namespace kmrsim

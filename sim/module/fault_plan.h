@@ -21,6 +21,8 @@ struct FaultPlan {
     bool garbageBefore = false;
     bool splitPause = false;
     bool hangUp = false; // close the line instead of answering (a pulled USB adapter)
+    std::optional<uint16_t> replyStatus; // the reply's status word instead of the true one
+    std::string replyWord;               // the reply goes out under this word instead
     std::set<std::string> replyFaultWords;
 
     // Answer "TRIG" with this status instead of the reply (0: off). Applies to trigWords;
@@ -32,6 +34,7 @@ struct FaultPlan {
     std::optional<size_t> corruptCalByte; // offset in the transmitted image
     bool pageOrder = false;
     std::vector<uint16_t> pageMap; // reply to CTAB page p carries page pageMap[p]
+    int pageOrderFrom = 1;         // ... from the n-th CTAB request on (1 = the first)
     std::optional<int> silentAfterPages;
 
     int garbageBytes = 8;

@@ -72,6 +72,16 @@ void ModuleServer::handle(const wire::Frame &command) {
             trig.delay = replies.front().delay;
         replies = {trig};
     }
+    if (faulty) {
+        for (Reply &r : replies) {
+            if (faults_.replyStatus && r.payload.size() >= 2) {
+                r.payload[0] = static_cast<uint8_t>(*faults_.replyStatus >> 8);
+                r.payload[1] = static_cast<uint8_t>(*faults_.replyStatus & 0xFF);
+            }
+            if (!faults_.replyWord.empty())
+                r.word = faults_.replyWord;
+        }
+    }
     for (const Reply &r : replies)
         if (!send(r, faulty))
             return;

@@ -29,7 +29,12 @@ std::chrono::microseconds secondsToMicros(double s) {
 ScanModule::ScanModule(SimWorld &world, const CalibrationContent &content, ScanOptions options)
     : world_(world), options_(std::move(options)),
       physics_(content, options_.wrongClockSpacing ? 1.35 : 1.0),
-      device_(DeviceModel::fromName(options_.device)), rng_(options_.seed) {}
+      device_(DeviceModel::fromName(options_.device)), rng_(options_.seed) {
+    CalibrationContent foreign = content;
+    foreign.modelType = content.modelType ^ 1;
+    foreignImage_ = buildTransmittedImage(foreign);
+    ownImage_ = buildTransmittedImage(content);
+}
 
 SweepPlan ScanModule::currentSweep() const {
     SweepPlan p;
@@ -122,16 +127,57 @@ std::vector<Reply> ScanModule::block(const wire::Frame &cmd) {
     if (code == 4 || !last_ || cmd.wordCount() < 2)
         return {Reply::status(cmd.word, kStatusNoSweep)};
     ++blockRequestsSinceSweep_;
-    if (options_.blockSilent && blockRequestsSinceSweep_ == options_.blockFaultAt)
+    using BF = ScanOptions::BlockFault;
+    const BF fault = blockFaultHits() ? options_.blockFault : BF::None;
+    switch (fault) {
+    case BF::Silent:
         return {};
+    case BF::Ckin:
+        return {Reply::words("CKIN", {0, 1})};
+    case BF::Unknown:
+        return {Reply::status("XQRY", 0)};
+    case BF::OtherChannel:
+        return {blockReply(code ^ 1, cmd.wordAt(0), cmd.wordAt(1))};
+    case BF::Empty:
+        return {blockReply(code, cmd.wordAt(0), 0)};
+    default:
+        break;
+    }
     Reply r = blockReply(code, cmd.wordAt(0), cmd.wordAt(1));
-    if (options_.blockBadChecksum && blockRequestsSinceSweep_ == options_.blockFaultAt)
-        r.corruptChecksum = true;
+    r.corruptChecksum = fault == BF::BadChecksum;
+    if (fault == BF::Duplicate)
+        return {r, r};
     return {r};
 }
 
+bool ScanModule::blockFaultHits() const {
+    const int n = blockRequestsSinceSweep_;
+    return n >= options_.blockFaultAt &&
+           (options_.blockFaultCount == 0 || n < options_.blockFaultAt + options_.blockFaultCount);
+}
+
+std::vector<Reply> ScanModule::unaskedPages() const {
+    std::vector<Reply> pages;
+    if (options_.logFault == ScanOptions::LogFault::ForeignPages) {
+        for (uint16_t p = 0; p < kCalPageCount; ++p)
+            pages.push_back(Reply::withBytes(
+                "CTAB", 0, {0, p}, foreignImage_.data() + p * kCalPageSize, kCalPageSize));
+    } else if (options_.logFault == ScanOptions::LogFault::BadPage7) {
+        std::array<uint8_t, kCalPageSize> page{};
+        std::copy_n(ownImage_.data() + 7 * kCalPageSize, kCalPageSize, page.begin());
+        page[100] ^= 0xFF;
+        pages.push_back(Reply::withBytes("CTAB", 0, {0, 7}, page.data(), kCalPageSize));
+    }
+    // They come a little after the exchange, not in its place.
+    if (!pages.empty())
+        pages.front().delay = std::chrono::milliseconds(100);
+    return pages;
+}
+
 std::vector<Reply> ScanModule::log(const wire::Frame &cmd) {
-    const int points = std::min<int>(cmd.wordAt(1), kMaxLogValues);
+    const int points = options_.logFault == ScanOptions::LogFault::Empty
+                           ? 0
+                           : std::min<int>(cmd.wordAt(1), kMaxLogValues);
     const int channel = cmd.wordAt(2) & 0xFF;
     if (cmd.wordCount() < 3 || (channel != 0 && channel != 3))
         return {Reply::status("DLOG", kStatusBadParameters)};
@@ -162,7 +208,10 @@ std::vector<Reply> ScanModule::log(const wire::Frame &cmd) {
     Reply r = Reply::words("DLOG", words);
     if (options_.paced)
         r.delay = secondsToMicros(points / kLogRate);
-    return {r};
+    std::vector<Reply> replies{r};
+    for (Reply &page : unaskedPages())
+        replies.push_back(std::move(page));
+    return replies;
 }
 
 } // namespace kmrsim

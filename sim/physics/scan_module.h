@@ -3,6 +3,7 @@
 // mutex keeps a test or a second caller safe all the same.
 #pragma once
 
+#include "calibration/calibration_image.h"
 #include "module/module_dispatcher.h"
 #include "physics/device_model.h"
 #include "physics/instrument_physics.h"
@@ -37,11 +38,16 @@ public:
 
 private:
     Reply blockReply(int code, int offset, int count) const;
+    bool blockFaultHits() const;
+    // The frames a logging fault sends after the reply, nobody having asked for them.
+    std::vector<Reply> unaskedPages() const;
 
     SimWorld &world_;
     ScanOptions options_;
     InstrumentPhysics physics_;
     DeviceModel device_;
+    CalImage foreignImage_{}; // the same table for model type XOR 1
+    CalImage ownImage_{};
 
     mutable std::mutex mutex_;
     std::mt19937_64 rng_;

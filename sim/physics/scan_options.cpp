@@ -1,6 +1,9 @@
 #include "physics/scan_options.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace kmrsim {
 
@@ -53,19 +56,41 @@ ScanOptions ScanOptions::fromOptions(const SimOptions &opts) {
             throw std::invalid_argument(
                 "--clock-fault takes missed-fringe or wrong-spacing, not '" + f + "'");
     }
+    using BF = BlockFault;
+    static const std::pair<const char *, BF> kBlockFaults[] = {
+        {"silent", BF::Silent},       {"bad-checksum", BF::BadChecksum},
+        {"duplicate", BF::Duplicate}, {"ckin", BF::Ckin},
+        {"unknown", BF::Unknown},     {"other-channel", BF::OtherChannel},
+        {"empty", BF::Empty},
+    };
     for (const std::string &f : opts.getAll("block-fault")) {
-        if (f == "silent")
-            s.blockSilent = true;
-        else if (f == "bad-checksum")
-            s.blockBadChecksum = true;
-        else
-            throw std::invalid_argument("--block-fault takes silent or bad-checksum, not '" + f +
-                                        "'");
+        auto it = std::find_if(std::begin(kBlockFaults), std::end(kBlockFaults),
+                               [&f](const auto &entry) { return f == entry.first; });
+        if (it == std::end(kBlockFaults))
+            throw std::invalid_argument("--block-fault takes silent, bad-checksum, duplicate, "
+                                        "ckin, unknown, other-channel or empty, not '" +
+                                        f + "'");
+        s.blockFault = it->second;
     }
     const long at = opts.getInt("block-fault-at", s.blockFaultAt);
     if (at < 1)
         throw std::invalid_argument("--block-fault-at counts from 1");
     s.blockFaultAt = static_cast<int>(at);
+    const long count = opts.getInt("block-fault-count", s.blockFaultCount);
+    if (count < 0)
+        throw std::invalid_argument("--block-fault-count needs 0 (every request) or more");
+    s.blockFaultCount = static_cast<int>(count);
+    for (const std::string &f : opts.getAll("log-fault")) {
+        if (f == "empty")
+            s.logFault = LogFault::Empty;
+        else if (f == "foreign-pages")
+            s.logFault = LogFault::ForeignPages;
+        else if (f == "bad-page7")
+            s.logFault = LogFault::BadPage7;
+        else
+            throw std::invalid_argument(
+                "--log-fault takes empty, foreign-pages or bad-page7, not '" + f + "'");
+    }
     return s;
 }
 
@@ -84,10 +109,18 @@ const char *ScanOptions::helpText() {
   --saturate ch1|ch2|ch3     (repeatable) 15 dB too much light on that detector
   --clock-fault missed-fringe   the clock fringe nearest the middle of the sweep is missing
   --clock-fault wrong-spacing   the clock's fringes lie 1.35 times as far apart as calibrated
-  --block-fault silent|bad-checksum
+  --block-fault silent|bad-checksum|duplicate|ckin|unknown|other-channel|empty
                              the n-th block request after each sweep (--block-fault-at N,
-                             default 2) goes unanswered or is answered with a checksum one
-                             too high)";
+                             default 2) goes unanswered, is answered with a checksum one too
+                             high, twice, with a "CKIN" reply, with an unknown word "XQRY",
+                             with the block of another channel (SIGN for REFC and back, TIAS
+                             for RULE and back) or with a block of 0 samples
+  --block-fault-count N      the block fault hits N requests from the n-th on (default 1;
+                             0: every one)
+  --log-fault empty|foreign-pages|bad-page7
+                             "DLOG" is answered with 0 values; or 100 ms after its reply
+                             come, unasked, the eight "CTAB" pages of another model's table
+                             (model type XOR 1), or one page 7 whose table fails its CRC)";
 }
 
 } // namespace kmrsim

@@ -25,9 +25,27 @@ struct ScanOptions {
     std::array<bool, 3> saturate{false, false, false}; // CH-1, CH-2, CH-3
     bool missedFringe = false;
     bool wrongClockSpacing = false;
-    bool blockSilent = false;
-    bool blockBadChecksum = false;
-    int blockFaultAt = 2; // the n-th block request after a sweep (1 = the first)
+    // Block faults hit blockFaultCount requests (0: every one) from the blockFaultAt-th
+    // block request after a sweep (1 = the first).
+    enum class BlockFault {
+        None,
+        Silent,
+        BadChecksum,
+        Duplicate,
+        Ckin,
+        Unknown,
+        OtherChannel,
+        Empty
+    };
+    BlockFault blockFault = BlockFault::None;
+    int blockFaultAt = 2;
+    int blockFaultCount = 1;
+
+    // Logging faults: the reply says it carries no value; or, after the reply, frames
+    // nobody asked for: the eight calibration pages of another model, or a page 7 whose
+    // table fails its CRC.
+    enum class LogFault { None, Empty, ForeignPages, BadPage7 };
+    LogFault logFault = LogFault::None;
 
     // Throws std::invalid_argument for a bad value.
     static ScanOptions fromOptions(const SimOptions &opts);

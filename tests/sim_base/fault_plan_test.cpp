@@ -29,6 +29,13 @@ TEST(SimFaultPlan, ReadsEveryFault) {
     EXPECT_FALSE(p.pageOrder);
     for (uint16_t i = 0; i < 8; ++i)
         EXPECT_EQ(p.servedPage(i), i);
+
+    FaultPlan replies =
+        plan({"--fault", "status=3", "--fault", "reply-word=SSON", "--page-order-from", "9"});
+    ASSERT_TRUE(replies.replyStatus);
+    EXPECT_EQ(*replies.replyStatus, 3);
+    EXPECT_EQ(replies.replyWord, "SSON");
+    EXPECT_EQ(replies.pageOrderFrom, 9);
 }
 
 TEST(SimFaultPlan, PageOrderMaps) {
@@ -79,6 +86,10 @@ TEST(SimFaultPlan, RefusesBadSpecs) {
         {"--fault", "silent-after-pages=-2"},
         {"--trig-on", "TOOLONG"},
         {"--split-pause-ms", "-5"},
+        {"--fault", "status=65536"},
+        {"--fault", "status"},
+        {"--fault", "reply-word=SIGNAL"},
+        {"--page-order-from", "0"},
     };
     for (const auto &args : bad)
         EXPECT_THROW(plan(args), std::invalid_argument) << args[0] << " " << args[1];

@@ -1,0 +1,29 @@
+#include "protocol/owed_answer.h"
+
+namespace lumavo {
+
+void OwedAnswer::Owe(const CSerialLink &link, Clock::time_point until) {
+    std::lock_guard lock(mutex_);
+    owed_ = true;
+    storedBefore_ = link.StoredMessages();
+    until_ = until;
+}
+
+void OwedAnswer::Settle(CSerialLink &link, std::chrono::milliseconds limit) {
+    std::lock_guard lock(mutex_);
+    if (!owed_)
+        return;
+    owed_ = false;
+    const auto capped = Clock::now() + limit;
+    const auto until = until_ < capped ? until_ : capped;
+    while (link.StoredMessages() == storedBefore_ && link.IsOpen()) {
+        link.MessageReady = 0;
+        if (link.StoredMessages() != storedBefore_)
+            break;
+        if (!link.WaitForMessage(
+                until, [] { return false; }, std::chrono::milliseconds(10)))
+            break;
+    }
+}
+
+} // namespace lumavo
