@@ -17,8 +17,7 @@ int OwnExchange(ProtocolSlot &slot, const CommandFrame &frame, const char *word,
 }
 
 int ParseCopy(ProtocolSlot &slot, const ReplyCopy &reply) {
-    std::lock_guard lock(slot.parseMutex);
-    return ParseMessage(slot.index, slot.table, slot.handlers, reply.data(), reply.length);
+    return ParseLocked(slot, reply.data(), reply.length);
 }
 
 } // namespace

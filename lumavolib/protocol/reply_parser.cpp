@@ -112,13 +112,16 @@ int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint
     return 0;
 }
 
+int ParseLocked(ProtocolSlot &slot, const uint8_t *message, int length) {
+    const DeferredBoxes boxesAfterTheLock;
+    std::lock_guard lock(slot.parseMutex);
+    return ParseMessage(slot.index, slot.table, slot.handlers, message, length);
+}
+
 int ParseReply(ProtocolSlot &slot) {
     std::array<uint8_t, kMaxMessageBytes> message{};
     const int length = slot.link.CopyMessage(message.data(), kMaxMessageBytes);
-    // A box may stay open for as long as the operator likes: shown after the lock is gone.
-    const DeferredBoxes boxesAfterTheLock;
-    std::lock_guard lock(slot.parseMutex);
-    return ParseMessage(slot.index, slot.table, slot.handlers, message.data(), length);
+    return ParseLocked(slot, message.data(), length);
 }
 
 } // namespace lumavo

@@ -19,6 +19,10 @@ inline constexpr const char *kSweepClockTimeoutText =
 int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint8_t *message,
                  int length);
 
+// ParseMessage under the slot's parse lock; boxes raised meanwhile show after the lock is
+// released (one may stay open for as long as the operator likes).
+int ParseLocked(ProtocolSlot &slot, const uint8_t *message, int length);
+
 // Parses the message stored in the slot's link (a copy of it: the reader may store the
 // next one meanwhile).
 int ParseReply(ProtocolSlot &slot);

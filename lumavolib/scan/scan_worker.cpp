@@ -120,11 +120,7 @@ BlockTake TakeBlock(Slot &slot, uint32_t serial, int channel, int maxCount, bool
             if (print == t_lastBlock && !repeated)
                 continue;
         }
-        int done;
-        {
-            std::lock_guard lock(slot.protocol.parseMutex);
-            done = ParseMessage(slot.index, slot.table, slot.protocol.handlers, m, length);
-        }
+        const int done = ParseLocked(slot.protocol, m, length);
         t_lastBlock = print;
         if (Stopped(slot))
             return BlockTake::Failed;

@@ -28,15 +28,15 @@ void ParseSlotReply(int slot) {
     if (slot < 0 || slot >= kSlotCount)
         return;
     try {
-        // Only logged values are expected unasked (after a logging exchange); any other
-        // frame nobody asked for changes nothing.
+        // Only logged values (after a logging exchange) and the module's error reports are
+        // expected unasked; any other frame nobody asked for changes nothing.
         ProtocolSlot p = theApp.ProtocolAt(slot);
         ReplyCopy reply;
         reply.length = p.link.CopyMessage(reply.bytes.data(), kMaxMessageBytes);
-        if (!MessageIs(reply.data(), reply.length, "DLOG"))
+        if (!MessageIs(reply.data(), reply.length, "DLOG") &&
+            !MessageIs(reply.data(), reply.length, "TRIG"))
             return;
-        std::lock_guard lock(p.parseMutex);
-        ParseMessage(slot, p.table, p.handlers, reply.data(), reply.length);
+        ParseLocked(p, reply.data(), reply.length);
     } catch (...) {
         // The reader thread must survive whatever a handler throws.
     }
