@@ -92,7 +92,7 @@ def seeds():
         "bad_replies": head + record16(frame("CKIN", [1], checksum_delta=1)) +
         record16(b"\xaaCK") + record16(frame("WHAT", [1, 2])),
         "calibration_page": head + record16(
-            frame_bytes("CTAB", bytes(4) + struct.pack(">H", 7) + bytes(4096))),
+            frame_bytes("CTAB", bytes(2) + struct.pack(">H", 7) + bytes(4096))),
     }
     in_order = bytes([0]) + bytes(range(8))
     s["fuzz_calibration_table"] = {

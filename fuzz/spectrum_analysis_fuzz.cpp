@@ -4,7 +4,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cmath>
+#include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
