@@ -32,6 +32,7 @@ struct Options {
     unsigned seed = 1;
     double boundSeconds = 15.0;
     long rssSlackKib = 4096;
+    std::vector<std::string> only; // fault names to draw from; empty: all
 };
 
 // One scan's story.
@@ -60,6 +61,14 @@ ScanRecord RunOneScan(const Options &options, const std::string &comDir, int slo
     std::mt19937 draw(options.seed * 7919u + static_cast<unsigned>(index));
     const auto &faults = soak::SoakFaults();
     r.fault = static_cast<int>(draw() % faults.size());
+    if (!options.only.empty()) {
+        std::vector<int> allowed;
+        for (size_t f = 0; f < faults.size(); ++f)
+            if (std::find(options.only.begin(), options.only.end(), faults[f].name) !=
+                options.only.end())
+                allowed.push_back(static_cast<int>(f));
+        r.fault = allowed[static_cast<size_t>(r.fault) % allowed.size()];
+    }
     const soak::SoakFault &fault = faults[static_cast<size_t>(r.fault)];
     const int model = static_cast<int>(draw() % 2); // KMR-100 or KMR-200, internal clock
 
@@ -126,6 +135,11 @@ int main(int argc, char **argv) {
         ->check(CLI::PositiveNumber);
     app.add_option("--rss-slack", options.rssSlackKib,
                    "KiB resident memory may grow after the warm-up (default 4096)");
+    std::vector<std::string> names;
+    for (const auto &fault : soak::SoakFaults())
+        names.push_back(fault.name);
+    app.add_option("--fault", options.only, "draw only from these faults (repeatable)")
+        ->check(CLI::IsMember(names));
     CLI11_PARSE(app, argc, argv);
 
     char pattern[] = "/tmp/kmrsoak.XXXXXX";
