@@ -79,6 +79,8 @@ def seeds():
         "noise_before": b"\x10" + bytes([0x0D, 0x0A, 0x11, 0x13, 0x55]) + ckin + sign,
         "body_short": b"\xff" + frame("SIGN", [0] * 100)[:60],
         "count_too_large": b"\x3f" + b"\xaaSIGN\xff\xff" + bytes(300),
+        # The longest frame a message may hold (N = 10,009), then the start of the next.
+        "largest_frame": b"\xff" + block("SIGN", [0x1234] * 10006) + ok[:9],
     }
     head = bytes([0, 0, 10, 0])  # model 0, 10 samples, channel 0
     s["fuzz_reply_parser"] = {
@@ -91,6 +93,7 @@ def seeds():
         record16(frame("TRIG", [], status=5)) + record16(frame("TRIG", [], status=9)),
         "bad_replies": head + record16(frame("CKIN", [1], checksum_delta=1)) +
         record16(b"\xaaCK") + record16(frame("WHAT", [1, 2])),
+        "largest_block": head + record16(block("SIGN", [0x2345] * 5000)),
         "calibration_page": head + record16(
             frame_bytes("CTAB", bytes(2) + struct.pack(">H", 7) + bytes(4096))),
     }
