@@ -9,9 +9,9 @@ namespace {
 
 using namespace kmrtest;
 
-const std::vector<std::string> kSweep{"--module", "COM6",   "--laser",  "COM7",   "--start",
-                                      "1545",     "--stop", "1560",     "--speed", "15",
-                                      "--points", "20001"};
+const std::vector<std::string> kSweep{"--module",  "COM6",   "--laser",  "COM7",    "--start",
+                                      "1545",      "--stop", "1560",     "--speed", "15",
+                                      "--average", "4",      "--points", "20001"};
 
 std::vector<std::string> Measure(std::vector<std::string> extra) {
     std::vector<std::string> args{"measure"};
@@ -50,11 +50,10 @@ TEST(KmrMeasure, DwdmWithTheBackgroundOfAThruRemovedMatchesTheTruth) {
     const std::string text = ReadText(csv);
     for (const char *line :
          {"# mode: device\n", "# start_nm: 1545\n", "# stop_nm: 1560\n", "# speed_nm_s: 15\n",
-          "# points: 20001\n", "# average: 1\n", "# channel: 1\n",
-          "# direction: transmission\n", "# level_db: 3\n", "# unit: dB\n",
-          "# module_port: COM6\n", "# laser_port: COM7\n", "# module_serial_number: SIM",
-          "# laser_part_number: ", "# library_version: 10.03.0C\n", "# started_utc: 20",
-          "# finished_utc: 20", "\nwavelength_nm,level_db\n"})
+          "# points: 20001\n", "# average: 4\n", "# channel: 1\n", "# direction: transmission\n",
+          "# level_db: 3\n", "# unit: dB\n", "# module_port: COM6\n", "# laser_port: COM7\n",
+          "# module_serial_number: SIM", "# laser_part_number: ", "# library_version: 10.03.0C\n",
+          "# started_utc: 20", "# finished_utc: 20", "\nwavelength_nm,level_db\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_NE(text.find("# background: remove " + bg + "\n"), std::string::npos);
     const size_t rows = LineCount(text.substr(text.find("wavelength_nm,level_db\n")));

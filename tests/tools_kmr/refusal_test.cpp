@@ -26,7 +26,7 @@ TEST(KmrRefusals, BadArgumentsAndMissingPorts) {
         const char *what;
         std::vector<std::string> args;
         int exitCode;
-        const char *message;
+        std::string message;
     } cases[] = {
         {"no command", {}, 1, "subcommand"},
         {"unknown command", {"frobnicate"}, 1, "frobnicate"},
@@ -41,12 +41,15 @@ TEST(KmrRefusals, BadArgumentsAndMissingPorts) {
         {"laser and no laser", with({"--no-laser"}), 1, "--no-laser"},
         {"not a port", {"measure", "--module", "COM99", "--out", out}, 1, "COM99"},
         {"module port missing", {"measure", "--out", out}, 1, "--module"},
-        {"no such port", {"measure", "--module", "COM9", "--no-laser", "--out", out}, 2,
-         "COM9"},
+        {"no such port", {"measure", "--module", "COM9", "--no-laser", "--out", out}, 2, "COM9"},
         {"laser port that does not exist",
-         {"measure", "--module", "COM6", "--laser", "COM12", "--out", out}, 2, "COM12"},
-        {"unwritable output", {"measure", "--module", "COM6", "--out", dir + "/no/such/dir/x.csv"},
-         1, "cannot write " + std::string(dir) + "/no/such/dir/x.csv"},
+         {"measure", "--module", "COM6", "--laser", "COM12", "--out", out},
+         2,
+         "COM12"},
+        {"unwritable output",
+         {"measure", "--module", "COM6", "--out", dir + "/no/such/dir/x.csv"},
+         1,
+         "cannot write " + std::string(dir) + "/no/such/dir/x.csv"},
         {"output is a folder", {"measure", "--module", "COM6", "--out", dir}, 1, "is a folder"},
         {"background missing", with({"--background", dir + "/missing.csv"}), 1, "missing.csv"},
         {"background not a spectrum", with({"--background", dir + "/not-a-spectrum.csv"}), 1,
@@ -58,7 +61,9 @@ TEST(KmrRefusals, BadArgumentsAndMissingPorts) {
          with({"--mode", "power", "--take-background", dir + "/bg.csv"}), 1, "device mode"},
         {"analyze a missing file", {"analyze", dir + "/missing.csv"}, 1, "missing.csv"},
         {"analyze not a spectrum", {"analyze", dir + "/not-a-spectrum.csv"}, 1, "line 2"},
-        {"laser wavelength without a number", {"laser", "--laser", "COM7", "wavelength"}, 1,
+        {"laser wavelength without a number",
+         {"laser", "--laser", "COM7", "wavelength"},
+         1,
          "wavelength"},
         {"laser on a port without a laser", {"laser", "--laser", "COM9", "info"}, 2, "COM9"},
     };

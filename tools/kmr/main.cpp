@@ -27,7 +27,10 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     station::SessionOptions options;
     options.headless = true;
-    // The library's boxes become "title: text" lines on stderr.
+    // The library's boxes say what the result's status text says again: kmr's one line
+    // per failure carries it.
+    options.libraryMessages = false;
+    options.headlessConfig.log = [](const std::string &) {};
     station::StationSession session(options);
     kmr::RunContext ctx{session, interrupts, ::isatty(STDERR_FILENO) != 0};
     kmr::ExitCode code = kmr::ExitCode::Ok;
@@ -44,7 +47,12 @@ int main(int argc, char **argv) {
                 code = kmr::RunMeasure(ctx, command);
         },
         *parsed.command);
-    if (interrupts.interrupted() && code == kmr::ExitCode::Ok)
-        code = kmr::ExitCode::Interrupted;
+    if (interrupts.interrupted() || code == kmr::ExitCode::Interrupted) {
+        // The module was sent its idle command and the laser's sweep stopped; a release
+        // would wait for a module still busy with its sweep. Files are already dropped.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(static_cast<int>(kmr::ExitCode::Interrupted));
+    }
     return static_cast<int>(code);
 }

@@ -157,6 +157,19 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
     analyzeCmd->add_flag("--json", analyze.json, "one JSON document on stdout");
 
     ParseOutcome outcome;
+    // CLI11 reads an unknown command as a stray argument; name it instead.
+    const auto known = [&app](const std::string &name) {
+        for (const CLI::App *sub : app.get_subcommands({}))
+            if (sub->get_name() == name)
+                return true;
+        return false;
+    };
+    if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
+        outcome.exit = ExitCode::Usage;
+        outcome.text = std::string("kmr: unknown command '") + argv[1] +
+                       "' (ports, info, laser, measure, analyze; see kmr --help)";
+        return outcome;
+    }
     const auto fail = [&](const std::string &message, const CLI::App *where) {
         outcome.exit = ExitCode::Usage;
         std::string command = "kmr";

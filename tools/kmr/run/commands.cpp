@@ -2,6 +2,7 @@
 
 #include "output/output_file.h"
 #include "output/spectrum_file.h"
+#include "run/module_idle.h"
 #include "run/progress_line.h"
 #include "run/result_text.h"
 
@@ -32,6 +33,12 @@ void PrintJson(const nlohmann::json &doc) {
 
 std::string ComText(int port) {
     return "COM" + std::to_string(port);
+}
+
+// "COMn: text", unless the text names the port already.
+std::string OnPort(int port, const std::string &text) {
+    const std::string name = ComText(port);
+    return text.find(name) != std::string::npos ? text : name + ": " + text;
 }
 
 const char *StageName(station::MeasurementProgress::Stage stage) {
@@ -182,20 +189,20 @@ ExitCode RunInfo(RunContext &ctx, const InfoCommand &command) {
     }
     const station::CommandOutcome connected = ctx.session.connectModule(modulePort);
     if (!connected.ok) {
-        Message(ComText(modulePort) + ": " + connected.text);
+        Message(OnPort(modulePort, connected.text));
         return ExitCode::Connection;
     }
     station::ModuleIdentity module;
     const station::CommandOutcome read = ctx.session.readModuleInfo(module);
     if (!read.ok) {
-        Message(ComText(modulePort) + ": " + read.text);
+        Message(OnPort(modulePort, read.text));
         return ExitCode::Connection;
     }
     station::LaserIdentity laser;
     if (command.laserPort > 0) {
         const station::CommandOutcome l = ctx.session.connectLaser(command.laserPort);
         if (!l.ok) {
-            Message(ComText(command.laserPort) + ": " + l.text);
+            Message(OnPort(command.laserPort, l.text));
             return ExitCode::Connection;
         }
         laser = ctx.session.laserIdentity();
@@ -242,7 +249,7 @@ ExitCode RunInfo(RunContext &ctx, const InfoCommand &command) {
 ExitCode RunLaser(RunContext &ctx, const LaserCommand &command) {
     const station::CommandOutcome connected = ctx.session.connectLaser(command.laserPort);
     if (!connected.ok) {
-        Message(ComText(command.laserPort) + ": " + connected.text);
+        Message(OnPort(command.laserPort, connected.text));
         return ExitCode::Connection;
     }
     station::CommandOutcome outcome;
@@ -258,8 +265,7 @@ ExitCode RunLaser(RunContext &ctx, const LaserCommand &command) {
         outcome = ctx.session.readLaserInfo(identity);
         break;
     case LaserAction::Sweep:
-        outcome =
-            ctx.session.startLaserSweep(command.startNm, command.stopNm, command.speedNmPerS);
+        outcome = ctx.session.startLaserSweep(command.startNm, command.stopNm, command.speedNmPerS);
         break;
     case LaserAction::Stop:
         outcome = ctx.session.stopLaserSweep();
@@ -269,7 +275,7 @@ ExitCode RunLaser(RunContext &ctx, const LaserCommand &command) {
         break;
     }
     if (!outcome.ok) {
-        Message(ComText(command.laserPort) + ": " + outcome.text);
+        Message(OnPort(command.laserPort, outcome.text));
         return ExitCode::Measurement;
     }
     if (command.action == LaserAction::Info) {
@@ -286,7 +292,8 @@ ExitCode RunLaser(RunContext &ctx, const LaserCommand &command) {
             std::printf("  range          %g .. %g nm\n", identity.minNm, identity.maxNm);
         }
     } else if (command.json) {
-        PrintJson({{"laser_port", ComText(command.laserPort)}, {"ok", true}, {"text", outcome.text}});
+        PrintJson(
+            {{"laser_port", ComText(command.laserPort)}, {"ok", true}, {"text", outcome.text}});
     } else {
         std::printf("%s\n", outcome.text.c_str());
     }
@@ -297,14 +304,16 @@ ExitCode RunMeasure(RunContext &ctx, const MeasureCommand &command) {
     // Every check that needs no device first: a bad path never costs a sweep.
     std::string error;
     std::optional<OutputFile> out, backgroundOut;
-    if (!command.out.empty() && !(out = OutputFile::Reserve(command.out, error))) {
-        Message(error);
-        return ExitCode::Usage;
-    }
-    if (!command.takeBackground.empty() &&
-        !(backgroundOut = OutputFile::Reserve(command.takeBackground, error))) {
-        Message(error);
-        return ExitCode::Usage;
+    for (auto [path, file] :
+         {std::pair{&command.out, &out}, std::pair{&command.takeBackground, &backgroundOut}}) {
+        if (path->empty())
+            continue;
+        std::optional<OutputFile> reserved = OutputFile::Reserve(*path, error);
+        if (!reserved) {
+            Message(error);
+            return ExitCode::Usage;
+        }
+        file->emplace(std::move(*reserved));
     }
     station::MeasurementRequest request = RequestOf(command);
     std::optional<Spectrum> background;
@@ -328,21 +337,21 @@ ExitCode RunMeasure(RunContext &ctx, const MeasureCommand &command) {
 
     const station::CommandOutcome connected = ctx.session.connectModule(command.modulePort);
     if (!connected.ok) {
-        Message(ComText(command.modulePort) + ": " + connected.text);
+        Message(OnPort(command.modulePort, connected.text));
         return ExitCode::Connection;
     }
     bool switchedLaserOn = false;
     if (command.laserPort > 0) {
         const station::CommandOutcome laser = ctx.session.connectLaser(command.laserPort);
         if (!laser.ok) {
-            Message(ComText(command.laserPort) + ": " + laser.text);
+            Message(OnPort(command.laserPort, laser.text));
             return ExitCode::Connection;
         }
         // Light is needed; the laser is left as it was found.
         if (ctx.session.laserIdentity().stateCode != 1) {
             const station::CommandOutcome on = ctx.session.laserOn();
             if (!on.ok) {
-                Message(ComText(command.laserPort) + ": " + on.text);
+                Message(OnPort(command.laserPort, on.text));
                 return ExitCode::Measurement;
             }
             switchedLaserOn = true;
@@ -366,6 +375,7 @@ ExitCode RunMeasure(RunContext &ctx, const MeasureCommand &command) {
         ctx.session.laserOff();
 
     if (ctx.interrupts.interrupted() || result.status == station::MeasurementStatus::Cancelled) {
+        SendModuleIdleWithoutWaiting(ctx.session.moduleHandle());
         Message("interrupted: the scan and the laser sweep were stopped, nothing written");
         return ExitCode::Interrupted;
     }
@@ -402,10 +412,10 @@ ExitCode RunMeasure(RunContext &ctx, const MeasureCommand &command) {
                     result.wavelengthNm.size(), FloatText(result.wavelengthNm.front()).c_str(),
                     FloatText(result.wavelengthNm.back()).c_str(), command.takeBackground.c_str());
     } else if (result.analysis) {
-        std::fputs(ChannelTable(*result.analysis,
-                                result.unit == station::LevelUnit::dB ? "db" : "dbm")
-                       .c_str(),
-                   stdout);
+        std::fputs(
+            ChannelTable(*result.analysis, result.unit == station::LevelUnit::dB ? "db" : "dbm")
+                .c_str(),
+            stdout);
     }
     return ExitCode::Ok;
 }
