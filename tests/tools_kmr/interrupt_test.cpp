@@ -76,6 +76,8 @@ TEST(KmrInterrupt, CtrlCDuringASweepStopsEverythingAndWritesNothing) {
     ASSERT_NE(lastSweep, module.rend());
     for (auto it = module.rbegin(); it != lastSweep; ++it)
         EXPECT_TRUE(*it != "SIGN" && *it != "REFC" && *it != "RULE" && *it != "TIAS") << *it;
+    // ... and it was told to go idle.
+    EXPECT_NE(std::find(module.rbegin(), lastSweep, "SOFF"), lastSweep) << trace;
     // The laser's sweep was stopped after it was started, and its emission switched off
     // again (kmr switched it on).
     const auto laser = LaserCommands(trace);
