@@ -1,5 +1,6 @@
 #include "mainwindow/analyzer_controls.h"
 
+#include "library/module_identity.h"
 #include "mainwindow/form1_context.h"
 #include "mainwindow/widget_state.h"
 #include "ui/win_color.h"
@@ -14,14 +15,6 @@ namespace kmrdemo {
 using namespace wincolor;
 
 namespace {
-
-struct Band {
-    const char *code, *start, *stop;
-};
-constexpr Band kBands[] = {
-    {"OB", "1260", "1340"}, {"EB", "1350", "1450"}, {"SB", "1450", "1530"}, {"CB", "1520", "1570"},
-    {"LB", "1570", "1610"}, {"OE", "1260", "1450"}, {"FB", "1250", "1650"},
-};
 
 // Characters of a text field with the zero bytes removed.
 QString fieldText(const unsigned char *bytes, int size) {
@@ -40,24 +33,25 @@ int portNumber(const QString &entry) {
 } // namespace
 
 bool bandRange(const QString &code, QString &start, QString &stop) {
-    for (const Band &band : kBands) {
-        if (code == QLatin1String(band.code)) {
-            start = QString::fromLatin1(band.start);
-            stop = QString::fromLatin1(band.stop);
-            return true;
-        }
-    }
-    return false;
+    int startNm = 0, stopNm = 0;
+    if (!BandOfCode(code.toStdString(), startNm, stopNm))
+        return false;
+    start = QString::number(startNm);
+    stop = QString::number(stopNm);
+    return true;
 }
 
 QString analyzerInfoList(const char (&version)[9], const unsigned char (&info)[151]) {
-    const float temperature = static_cast<float>(info[70] * 256 + info[71]) / 10.0f;
+    const ModuleIdentity id =
+        DecodeModuleInfo(reinterpret_cast<const unsigned char(&)[kModuleInfoBytes]>(info));
+    const auto text = [](const std::string &field) { return QString::fromLatin1(field); };
     const QString crlf = QStringLiteral("\r\n");
     return "0. Lib: " + fieldText(reinterpret_cast<const unsigned char *>(version), 8) + crlf +
-           "1. P/N: " + fieldText(info, 20) + crlf + "2. S/N: " + fieldText(info + 20, 20) + crlf +
-           "3. M/D: " + fieldText(info + 40, 10) + crlf + "4. F/V: " + fieldText(info + 50, 8) +
-           crlf + "5. H/V: " + fieldText(info + 58, 12) + crlf +
-           "6. T =  " + QString::number(temperature, 'g', 7) + " " + QChar(0x00B0) + "C";
+           "1. P/N: " + text(id.partNumber) + crlf + "2. S/N: " + text(id.serialNumber) + crlf +
+           "3. M/D: " + text(id.date) + crlf + "4. F/V: " + text(id.firmware) + crlf +
+           "5. H/V: " + text(id.hardware) + crlf +
+           "6. T =  " + QString::number(static_cast<float>(id.temperatureC), 'g', 7) + " " +
+           QChar(0x00B0) + "C";
 }
 
 void AnalyzerControls::connectSignals() {

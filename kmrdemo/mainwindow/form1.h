@@ -9,6 +9,7 @@
 #include "mainwindow/laser_controls.h"
 #include "mainwindow/measure_controls.h"
 #include "mainwindow/mode_controls.h"
+#include "station_names.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "laser/laser_values.h"
+#include "library/lumavo_library.h"
 #include "mainwindow/form1_controls.h"
 #include "mainwindow/language_step.h"
-#include "mainwindow/lumavo_library.h"
 #include "mainwindow/message_area.h"
 #include "mainwindow/program_state.h"
+#include "station_names.h"
 
 #include <QString>
 

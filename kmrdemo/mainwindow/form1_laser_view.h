@@ -3,6 +3,7 @@
 #pragma once
 
 #include "laser/laser_view.h"
+#include "station_names.h"
 
 class QComboBox;
 
