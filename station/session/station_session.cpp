@@ -60,6 +60,7 @@ bool isSweepMode(MeasurementMode mode) {
 } // namespace
 
 // Owns everything that talks to a device; lives on (and runs jobs on) its own thread.
+// A QThread, so that the laser's serial port gets the event dispatcher it needs.
 class StationSession::Worker : public QThread {
 public:
     explicit Worker(SessionOptions options)
@@ -74,6 +75,12 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
+        // Qt's own end-of-thread signal is invisible to thread checkers: the worker's last
+        // act is this handshake, so everything it wrote is seen here before it goes away.
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return ended_; });
+        }
         wait();
     }
 
@@ -310,6 +317,9 @@ private:
             job();
         }
         link_.reset();
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        wake_.notify_all();
     }
 
     void initialiseLibrary() {
@@ -344,6 +354,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    bool ended_ = false;
 
     mutable std::mutex identityMutex_;
     ModuleIdentity module_;

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSignalSpy>
 
 #include <algorithm>
 #include <atomic>
@@ -128,25 +127,39 @@ TEST_F(SessionTest, CancelDuringASweepLeavesModuleAndLaserIdle) {
     startStation({"--device", "dwdm", "--paced"});
     MeasurementRequest request = deviceRequest(1530, 1565, 20001);
     request.averages = 3;
-    QSignalSpy finished(session.get(), &StationSession::finished);
-    QSignalSpy progressed(session.get(), &StationSession::progressed);
+    // Received on this thread (queued from the worker), as a Qt face receives them.
+    QObject receiver;
+    std::vector<MeasurementResult> finished;
+    int progressed = 0;
+    QObject::connect(session.get(), &StationSession::finished, &receiver,
+                     [&](const MeasurementResult &r) { finished.push_back(r); });
+    QObject::connect(session.get(), &StationSession::progressed, &receiver,
+                     [&](const MeasurementProgress &) { ++progressed; });
+    const auto waitFinished = [&](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (finished.empty() && waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !finished.empty();
+    };
     ASSERT_TRUE(session->startMeasurement(request));
     EXPECT_TRUE(session->measuring());
     EXPECT_FALSE(session->startMeasurement(request)); // one at a time
     EXPECT_EQ(session->measure(request).status, MeasurementStatus::Busy);
-    ASSERT_FALSE(finished.wait(500));
+    ASSERT_FALSE(waitFinished(500));
 
     QElapsedTimer clock;
     clock.start();
     session->cancel();
-    ASSERT_TRUE(finished.wait(2000));
+    ASSERT_TRUE(waitFinished(2000));
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_FALSE(session->measuring());
-    const auto result = finished.takeFirst().at(0).value<MeasurementResult>();
+    ASSERT_EQ(finished.size(), 1u);
+    const MeasurementResult &result = finished.front();
     EXPECT_EQ(result.status, MeasurementStatus::Cancelled) << result.statusText;
     EXPECT_TRUE(result.level.empty());
     EXPECT_FALSE(result.analysis.has_value());
-    EXPECT_GT(progressed.size(), 0);
+    EXPECT_GT(progressed, 0);
     // The laser's sweep was stopped after it was started, and nothing came after; the
     // module was asked nothing after its sweep command.
     const QStringList words = laserWords();
