@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     int scans = 1000;
     int slots = 4;
+    // -1 draws KMR-100 or KMR-200 for each scan. Saturation limits are still process-wide
+    // (the last table parsed sets them), so mixed models meet false saturation reports.
+    int model = -1;
     unsigned seed = 1;
     double boundSeconds = 15.0;
     long rssSlackKib = 4096;
@@ -70,7 +73,8 @@ ScanRecord RunOneScan(const Options &options, const std::string &comDir, int slo
         r.fault = allowed[static_cast<size_t>(r.fault) % allowed.size()];
     }
     const soak::SoakFault &fault = faults[static_cast<size_t>(r.fault)];
-    const int model = static_cast<int>(draw() % 2); // KMR-100 or KMR-200, internal clock
+    const int drawn = static_cast<int>(draw() % 2); // KMR-100 or KMR-200, internal clock
+    const int model = options.model >= 0 ? options.model : drawn;
 
     std::vector<std::string> args{
         "--model", std::to_string(model), "--sweep-start", "1530",   "--sweep-stop",
@@ -129,6 +133,8 @@ int main(int argc, char **argv) {
         ->check(CLI::PositiveNumber);
     app.add_option("--slots", options.slots, "slots scanning at once (default 4)")
         ->check(CLI::Range(1, 10));
+    app.add_option("--model", options.model, "model of every module, 0 or 1 (default: drawn)")
+        ->check(CLI::Range(0, 1));
     app.add_option("--seed", options.seed, "seed of the fault draw (default 1)");
     app.add_option("--bound", options.boundSeconds,
                    "seconds a connection or a scan may take at most (default 15)")
