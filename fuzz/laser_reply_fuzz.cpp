@@ -10,25 +10,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const QString reply = kmrdemo::BytesToHexText(bytes);
-    const QByteArray all = kmrdemo::HexTextToBytes(reply);
+    const QString reply = station::BytesToHexText(bytes);
+    const QByteArray all = station::HexTextToBytes(reply);
     if (all != bytes) {
         std::fprintf(stderr, "laser reply: hex text does not give the bytes back\n");
         std::abort();
     }
-    kmrdemo::ReplyWordCountText(reply).toInt(nullptr, 16);
+    station::ReplyWordCountText(reply).toInt(nullptr, 16);
     bool ok = false;
-    kmrdemo::ReplyFirstWordText(reply).toInt(&ok, 16);
-    kmrdemo::ReplyStatusText(reply);
-    kmrdemo::HexDigits(kmrdemo::TlsByteSum(all, 1, static_cast<int>(all.size()) - 3), 4);
+    station::ReplyFirstWordText(reply).toInt(&ok, 16);
+    station::ReplyStatusText(reply);
+    station::HexDigits(station::TlsByteSum(all, 1, static_cast<int>(all.size()) - 3), 4);
 
-    const kmrdemo::TlsInfoFields fields = kmrdemo::DecodeTlsInfo(all);
-    kmrdemo::TlsInfoLines lines;
-    kmrdemo::FillTextLines(fields, lines);
-    kmrdemo::PmAsNmText(fields.shortestPm);
-    kmrdemo::PmAsNmText(fields.longestPm);
+    const station::TlsInfoFields fields = station::DecodeTlsInfo(all);
+    station::TlsInfoLines lines;
+    station::FillTextLines(fields, lines);
+    station::PmAsNmText(fields.shortestPm);
+    station::PmAsNmText(fields.longestPm);
 
     // The same bytes as text an operator typed into a frame field.
-    kmrdemo::HexTextToBytes(QString::fromLatin1(bytes));
+    station::HexTextToBytes(QString::fromLatin1(bytes));
     return 0;
 }

@@ -1,6 +1,6 @@
 // The channel analysis on any spectrum the library may hand over: an ascending axis of any
-// spacing and any power values (NaN and infinities included), with the operator's texts.
-#include "measure/spectrum_analysis.h"
+// spacing and any power values (NaN and infinities included), any level and band limits.
+#include "analysis/channel_analysis.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -9,11 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
-    kmrdemo::AnalysisInput input;
-    input.direction = in.ConsumeBool() ? kmrdemo::kTransmission : kmrdemo::kReflection;
-    input.dBDownText = in.ConsumeRandomLengthString(12);
-    input.lowerLimitText = in.ConsumeRandomLengthString(16);
-    input.upperLimitText = in.ConsumeRandomLengthString(16);
+    station::AnalysisSettings settings;
+    settings.direction = in.ConsumeBool() ? station::AnalysisDirection::Transmission
+                                          : station::AnalysisDirection::Reflection;
+    settings.levelDb = in.ConsumeFloatingPoint<double>();
+    settings.lowerLimitNm = in.ConsumeFloatingPoint<double>();
+    settings.upperLimitNm = in.ConsumeFloatingPoint<double>();
     const double start = in.ConsumeFloatingPointInRange(1.0, 2000.0);
     const double spacing = in.ConsumeFloatingPointInRange(1e-6, 1.0);
     std::vector<float> wavelength, power;
@@ -24,9 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         wavelength.push_back(static_cast<float>(start + spacing * power.size()));
         power.push_back(value);
     }
-    input.wavelength = wavelength;
-    input.power = power;
-    kmrdemo::ChannelResults results;
-    kmrdemo::AnalyzeSpectrum(input, results);
+    station::AnalyzeChannels(wavelength, power, settings);
     return 0;
 }
