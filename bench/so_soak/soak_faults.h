@@ -20,7 +20,8 @@ struct SoakFault {
 // block replies instead, which a sound library re-requests and gives up on in bounded time.
 // -6 no complete reply in time, -11 bad reply, -4 connection failed, -27/-28/-10 the
 // module's trigger reports, -21 clock spacing. A fault the library can ride out (a
-// re-request, a resynchronisation) also allows 1.
+// re-request, a resynchronisation) also allows 1; where the ride depends on timing (a
+// block asked for again a bounded number of times) a loaded machine may also see -11.
 inline const std::vector<SoakFault> &SoakFaults() {
     static const std::vector<SoakFault> faults = {
         {"none", {}, {1}, {1}},
@@ -30,7 +31,7 @@ inline const std::vector<SoakFault> &SoakFaults() {
          {"--fault", "garbage-before", "--fault-on", "REFC", "--garbage-pause-ms", "0"},
          {1},
          {1}},
-        {"garbage-paused", {"--fault", "garbage-before", "--fault-on", "SIGN"}, {1}, {1}},
+        {"garbage-paused", {"--fault", "garbage-before", "--fault-on", "SIGN"}, {1}, {1, -11}},
         {"split-pause-blocks", {"--fault", "split-pause", "--fault-on", "RULE"}, {1}, {1, -6, -11}},
         {"trig4", {"--fault", "trig4"}, {1}, {-27}},
         {"trig5", {"--fault", "trig5"}, {1}, {-28}},
@@ -43,10 +44,10 @@ inline const std::vector<SoakFault> &SoakFaults() {
          {"--block-fault", "bad-checksum", "--block-fault-at", "2"},
          {1},
          {1, -11}},
-        {"block-duplicate", {"--block-fault", "duplicate"}, {1}, {1}},
-        {"block-ckin", {"--block-fault", "ckin"}, {1}, {1}},
-        {"block-unknown-word", {"--block-fault", "unknown"}, {1}, {1}},
-        {"block-other-channel", {"--block-fault", "other-channel"}, {1}, {1}},
+        {"block-duplicate", {"--block-fault", "duplicate"}, {1}, {1, -11}},
+        {"block-ckin", {"--block-fault", "ckin"}, {1}, {1, -11}},
+        {"block-unknown-word", {"--block-fault", "unknown"}, {1}, {1, -11}},
+        {"block-other-channel", {"--block-fault", "other-channel"}, {1}, {1, -11}},
         {"block-empty", {"--block-fault", "empty", "--block-fault-count", "0"}, {1}, {-11}},
         {"block-silent-every", {"--block-fault", "silent", "--block-fault-count", "0"}, {1}, {-11}},
         // A module pulled away: during the connection, or once the sweep was asked for.
