@@ -116,6 +116,47 @@ void AddCommonCommands(CommandTree &tree) {
         if (c.expect(0, 0))
             c.reply(FormatInt(c.session().status().operEnable));
     });
+    tree.add("FORMat[:DATA]", [](Call &c) {
+        if (!c.expect(1, 2))
+            return;
+        auto kind = c.choice(0, {"ASCii", "REAL"});
+        if (!kind)
+            return;
+        ResponseFormat &f = c.session().format();
+        if (*kind == 0) {
+            // ASCii takes an optional length that changes nothing: numbers read back exactly.
+            f.data = DataFormat::Ascii;
+            return;
+        }
+        int bits = 32;
+        if (c.params().size() == 2) {
+            auto v = c.number(1, {Unit::None, 32, 64, 32, true});
+            if (!v)
+                return;
+            if (*v != 32 && *v != 64) {
+                c.error(err::kIllegalParameterValue, "REAL takes 32 or 64");
+                return;
+            }
+            bits = static_cast<int>(*v);
+        }
+        f.data = bits == 32 ? DataFormat::Real32 : DataFormat::Real64;
+    });
+    tree.add("FORMat[:DATA]?", [](Call &c) {
+        if (!c.expect(0, 0))
+            return;
+        const DataFormat d = c.session().format().data;
+        c.reply(d == DataFormat::Ascii ? "ASC" : d == DataFormat::Real32 ? "REAL,32" : "REAL,64");
+    });
+    tree.add("FORMat:BORDer", [](Call &c) {
+        if (!c.expect(1, 1))
+            return;
+        if (auto v = c.choice(0, {"NORMal", "SWAPped"}))
+            c.session().format().swapped = *v == 1;
+    });
+    tree.add("FORMat:BORDer?", [](Call &c) {
+        if (c.expect(0, 0))
+            c.reply(c.session().format().swapped ? "SWAP" : "NORM");
+    });
     tree.add("STATus:PRESet", [](Call &c) {
         if (c.expect(0, 0))
             c.session().status().operEnable = 0;

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace kmrd::scpi {
@@ -165,8 +166,8 @@ std::string FormatInt(long long v) {
 
 std::string FormatFloat(float v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 std::string FormatDouble(double v) {

@@ -8,6 +8,7 @@
 #include "error_queue.h"
 #include "message_reader.h"
 #include "parameter_values.h"
+#include "response_format.h"
 #include "status_registers.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ class Session {
 public:
     Session(const CommandTree &tree, SessionHooks hooks);
 
+    void setHooks(SessionHooks hooks) { hooks_ = std::move(hooks); }
+    // Who this client is, for logs ("127.0.0.1:40112").
+    void setLabel(std::string label) { label_ = std::move(label); }
+    const std::string &label() const { return label_; }
     void feed(const char *data, size_t n) { reader_.feed(data, n); }
     void run();
     // A command waits for the pending operation to end; no further input is taken.
@@ -48,6 +53,7 @@ public:
     void clearStatus(); // *CLS
     bool operationPending() const { return hooks_.operationPending && hooks_.operationPending(); }
     bool responsePending() const { return !units_.empty(); }
+    ResponseFormat &format() { return format_; }
 
 private:
     friend class Call;
@@ -67,6 +73,8 @@ private:
     std::vector<std::string> units_; // response message units of this message
     bool waiting_ = false;
     bool opcArmed_ = false;
+    ResponseFormat format_;
+    std::string label_;
 };
 
 // What a handler sees: its command, typed parameter access that queues the standard error
@@ -102,7 +110,8 @@ private:
     bool waiting_ = false;
 };
 
-// *CLS, *ESE, *ESR?, *SRE, *STB?, *OPC, *OPC?, *WAI, SYSTem:ERRor, SYSTem:VERSion?, STATus.
+// *CLS, *ESE, *ESR?, *SRE, *STB?, *OPC, *OPC?, *WAI, SYSTem:ERRor, SYSTem:VERSion?, STATus,
+// FORMat (each client chooses its own).
 void AddCommonCommands(CommandTree &tree);
 
 // Number texts for responses: whole numbers plain, others with enough digits to read back
