@@ -10,6 +10,8 @@ ClientConnection::ClientConnection(QTcpSocket *socket, const scpi::CommandTree &
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     peer_ = socket_->peerAddress().toString() + ":" + QString::number(socket_->peerPort());
     session_.setLabel(peer_.toStdString());
+    session_.setOutputLimit(kMaxUnreadOutput,
+                            [this] { return static_cast<size_t>(socket_->bytesToWrite()); });
     connect(socket_, &QTcpSocket::readyRead, this, &ClientConnection::readInput);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         if (!closing_) {
@@ -56,11 +58,7 @@ void ClientConnection::flush() {
     std::string &out = session_.output();
     if (out.empty())
         return;
-    if (socket_->bytesToWrite() > kMaxUnreadOutput) {
-        session_.pushError(scpi::err::kQueryInterrupted, "answers are not being read");
-    } else {
-        socket_->write(out.data(), static_cast<qint64>(out.size()));
-    }
+    socket_->write(out.data(), static_cast<qint64>(out.size()));
     out.clear();
 }
 

@@ -143,7 +143,11 @@ Resolution CommandTree::resolve(const Header &header,
             if (Match(e.nodes, 0, nodes, 0, suffixes)) {
                 r.entry = &e;
                 r.suffixes = std::move(suffixes);
-                r.path.assign(nodes.begin(), nodes.end() - 1);
+                // The path is the pattern's, leaf left out: after "FORM REAL" (an implied
+                // FORMat:DATA) the next header continues under FORMat.
+                for (size_t i = 0; i + 1 < e.nodes.size(); ++i)
+                    r.path.push_back(
+                        {e.nodes[i].longForm, e.nodes[i].takesSuffix ? r.suffixes[i] : -1});
                 return r;
             }
         }

@@ -98,6 +98,17 @@ bool Session::runCommand() {
 
 void Session::finishMessage() {
     if (!units_.empty()) {
+        size_t bytes = units_.size();
+        for (const std::string &u : units_)
+            bytes += u.size();
+        const size_t unread = output_.size() + (unsentElsewhere_ ? unsentElsewhere_() : 0);
+        if (unread + bytes > outputLimit_) {
+            // The client sends queries without reading the answers: drop these ones.
+            pushError(err::kQueryInterrupted, "answers are not being read");
+            units_.clear();
+        }
+    }
+    if (!units_.empty()) {
         for (size_t i = 0; i < units_.size(); ++i) {
             if (i)
                 output_.push_back(';');

@@ -43,6 +43,12 @@ public:
     void operationChanged();
 
     std::string &output() { return output_; }
+    // Answers are dropped with -410 while more than `limit` bytes of them wait unread:
+    // output() plus what `unsentElsewhere` reports (the socket's own buffer).
+    void setOutputLimit(size_t limit, std::function<size_t()> unsentElsewhere = {}) {
+        outputLimit_ = limit;
+        unsentElsewhere_ = std::move(unsentElsewhere);
+    }
     size_t bufferedInput() const { return reader_.buffered(); }
 
     void pushError(int code, std::string_view detail = {});
@@ -75,6 +81,8 @@ private:
     bool opcArmed_ = false;
     ResponseFormat format_;
     std::string label_;
+    size_t outputLimit_ = static_cast<size_t>(-1);
+    std::function<size_t()> unsentElsewhere_;
 };
 
 // What a handler sees: its command, typed parameter access that queues the standard error

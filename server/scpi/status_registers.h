@@ -30,7 +30,7 @@ inline constexpr uint16_t kOperMeasuring = 0x0010;
 uint8_t EsrBitForError(int code);
 
 struct StatusRegisters {
-    uint8_t esr = esr::kPowerOn;
+    uint8_t esr = 0; // no power-on bit: a client session starts long after power-on
     uint8_t ese = 0;
     uint8_t sre = 0;
     uint16_t operEvent = 0;

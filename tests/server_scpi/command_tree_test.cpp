@@ -12,10 +12,11 @@ using namespace kmrd::scpi;
 class TreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char *p : {"*IDN?", "*RST", "SENSe:WAVelength:STARt", "SENSe:WAVelength:STARt?",
-                              "SENSe:WAVelength:STOP", "SENSe:SWEep:SPEed", "INITiate[:IMMediate]",
-                              "SYSTem:ERRor[:NEXT]?", "SYSTem:ERRor:COUNt?", "TRACe#:DATA?",
-                              "FORMat[:DATA]", "ABORt", "[SENSe]:CHANnel"})
+        for (const char *p :
+             {"*IDN?", "*RST", "SENSe:WAVelength:STARt", "SENSe:WAVelength:STARt?",
+              "SENSe:WAVelength:STOP", "SENSe:SWEep:SPEed", "INITiate[:IMMediate]",
+              "SYSTem:ERRor[:NEXT]?", "SYSTem:ERRor:COUNt?", "TRACe#:DATA?", "FORMat[:DATA]",
+              "FORMat:BORDer", "ABORt", "[SENSe]:CHANnel", "[SENSe]:FUNCtion"})
             tree.add(p, nullptr);
     }
     // The pattern a message's commands resolve to, one after another in one message.
@@ -75,6 +76,10 @@ TEST_F(TreeTest, ResolvesShortLongOptionalAndSuffixedNodes) {
          {"SENSe:WAVelength:STARt", "*RST", "SENSe:WAVelength:STOP"}},
         {"SENS:WAV:STAR 1;SWE:SPE 3", {"SENSe:WAVelength:STARt", "undefined"}},
         {"SENS:WAV:STAR 1;:SENS:SWE:SPE 3", {"SENSe:WAVelength:STARt", "SENSe:SWEep:SPEed"}},
+        // An implied leaf leaves the path at its parent; so does an implied root.
+        {"FORM REAL;BORD SWAP", {"FORMat[:DATA]", "FORMat:BORDer"}},
+        {"CHAN 2;FUNC DEV", {"[SENSe]:CHANnel", "[SENSe]:FUNCtion"}},
+        {"TRAC2:DATA?;DATA?", {"TRACe#:DATA? #2", "TRACe#:DATA? #2"}},
         // Where the path names nothing, the header is tried from the root.
         {"SENS:WAV:STAR 1;ABOR", {"SENSe:WAVelength:STARt", "ABORt"}},
     };

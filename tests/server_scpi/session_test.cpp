@@ -171,6 +171,24 @@ TEST_F(SessionTest, WaitsForThePendingOperation) {
     EXPECT_EQ(Send("*WAI;*OPC?;*OPC;*ESR?\n"), "1;1\n");
 }
 
+TEST_F(SessionTest, AnswersBeyondTheUnreadLimitAreDroppedAsQueryInterrupted) {
+    size_t elsewhere = 0;
+    session.setOutputLimit(60, [&] { return elsewhere; });
+    // "1999.0\n" is 7 bytes: eight fit, the ninth would pass 60 bytes unread.
+    std::string nine, eight;
+    for (int i = 0; i < 9; ++i)
+        nine += "SYST:VERS?\n";
+    for (int i = 0; i < 8; ++i)
+        eight += "1999.0\n";
+    EXPECT_EQ(Send(nine), eight);
+    elsewhere = 55; // the socket still holds some
+    EXPECT_EQ(Send("SYST:VERS?\n"), "");
+    elsewhere = 0;
+    EXPECT_EQ(Send("SYST:ERR?\n"), "-410,\"Query INTERRUPTED; answers are not being read\"\n");
+    EXPECT_EQ(Send("SYST:ERR?\n"), "-410,\"Query INTERRUPTED; answers are not being read\"\n");
+    EXPECT_EQ(Send("SYST:ERR?\n"), "0,\"No error\"\n");
+}
+
 TEST_F(SessionTest, AnOverLongMessageIsTooMuchDataAndTheNextOneIsServed) {
     const std::string flood(kMaxMessageBytes + 10, 'A');
     EXPECT_EQ(Send(flood), "");
