@@ -1,27 +1,12 @@
 #include "library/module_identity.h"
 
+#include "lumavo_info.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace station {
 
 namespace {
-
-std::string fieldText(const unsigned char *bytes, int size) {
-    std::string text;
-    for (int i = 0; i < size; ++i)
-        if (bytes[i] != 0)
-            text += static_cast<char>(bytes[i]);
-    return text;
-}
-
-std::int32_t bigEndian32(const unsigned char *bytes) {
-    const std::uint32_t v = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
-                            (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]);
-    std::int32_t out;
-    std::memcpy(&out, &v, sizeof out);
-    return out;
-}
 
 struct Band {
     const char *code;
@@ -35,21 +20,24 @@ constexpr Band kBands[] = {
 } // namespace
 
 ModuleIdentity DecodeModuleInfo(const unsigned char (&info)[kModuleInfoBytes]) {
+    // The library's one decoder of the block, shared with C callers and kmrscan.
+    LumavoInfo decoded;
+    Lumavo_Decode_Info(info, &decoded);
     ModuleIdentity id;
     id.valid = true;
     std::copy(std::begin(info), std::end(info), id.raw.begin());
-    id.partNumber = fieldText(info, 20);
-    id.serialNumber = fieldText(info + 20, 20);
-    id.date = fieldText(info + 40, 10);
-    id.firmware = fieldText(info + 50, 8);
-    id.hardware = fieldText(info + 58, 12);
-    id.temperatureC = static_cast<float>(info[70] * 256 + info[71]) / 10.0f;
-    id.modelName = fieldText(info + 72, 20);
-    id.inputChannels = info[93];
-    id.powerRefStartPm = bigEndian32(info + 94);
-    id.powerRefStopPm = bigEndian32(info + 98);
-    id.fclkStartPm = bigEndian32(info + 102);
-    id.fclkStopPm = bigEndian32(info + 106);
+    id.partNumber = decoded.partNumber;
+    id.serialNumber = decoded.serialNumber;
+    id.date = decoded.manufactureDate;
+    id.firmware = decoded.firmwareVersion;
+    id.hardware = decoded.hardwareVersion;
+    id.temperatureC = static_cast<float>(decoded.temperatureTenths) / 10.0f;
+    id.modelName = decoded.modelName;
+    id.inputChannels = decoded.inputChannels;
+    id.powerRefStartPm = decoded.powerRangeStartPm;
+    id.powerRefStopPm = decoded.powerRangeStopPm;
+    id.fclkStartPm = decoded.clockRangeStartPm;
+    id.fclkStopPm = decoded.clockRangeStopPm;
     return id;
 }
 
