@@ -41,6 +41,7 @@ def main(argv=None):
     ap.add_argument("--stop", type=int, default=1565, help="nm")
     ap.add_argument("--speed", type=int, default=100, help="nm/s")
     ap.add_argument("--points", type=int, default=20001)
+    ap.add_argument("--averages", type=int, default=1, help="sweeps averaged")
     ap.add_argument("--level", type=float, default=3.0, help="bandwidth level, dB below the top")
     ap.add_argument("--step", choices=["both", "background", "device"], default="both")
     ap.add_argument("--save", help="write wavelength and level to this .npz file")
@@ -52,8 +53,11 @@ def main(argv=None):
     print(inst.query("*IDN?"))
     inst.write("*CLS")
     inst.write(f"SENS:FUNC DEV;WAV:STAR {args.start}NM;STOP {args.stop}NM")
-    inst.write(f"SENS:SWE:SPE {args.speed};POIN {args.points};:SENS:AVER:COUN 1;:SENS:CHAN 1")
+    inst.write(f"SENS:SWE:SPE {args.speed};POIN {args.points};"
+               f":SENS:AVER:COUN {args.averages};:SENS:CHAN 1")
     inst.write(f"CALC:ANAL:DIR TRAN;LEV {args.level}")
+    if inst.query("INST:LAS:CONN?") == "1":
+        inst.write("SOUR:POW:STAT ON")  # the station's laser: emission on
     check_errors(inst)
 
     if args.step in ("both", "background"):
