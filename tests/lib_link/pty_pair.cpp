@@ -75,9 +75,21 @@ std::vector<uint8_t> PtyPair::receive(size_t want, std::chrono::milliseconds tim
     return out;
 }
 
+namespace {
+
+// The start byte and the four letters. Sized first and filled: GCC 12 at -O3 takes an
+// insert into a one-byte vector for an out-of-bounds copy (-Warray-bounds).
+std::vector<uint8_t> frameHead(const char *word) {
+    std::vector<uint8_t> f(5);
+    f[0] = 0xAA;
+    std::memcpy(&f[1], word, 4);
+    return f;
+}
+
+} // namespace
+
 std::vector<uint8_t> makeFrame(const char *word, const std::vector<uint16_t> &words) {
-    std::vector<uint8_t> f{0xAA};
-    f.insert(f.end(), word, word + 4);
+    std::vector<uint8_t> f = frameHead(word);
     f.push_back(static_cast<uint8_t>(words.size() >> 8));
     f.push_back(static_cast<uint8_t>(words.size() & 0xFF));
     for (uint16_t w : words) {
@@ -93,8 +105,7 @@ std::vector<uint8_t> makeFrame(const char *word, const std::vector<uint16_t> &wo
 }
 
 std::vector<uint8_t> makeRawMessage(const char *word, int announcedWords, int bodyBytes) {
-    std::vector<uint8_t> f{0xAA};
-    f.insert(f.end(), word, word + 4);
+    std::vector<uint8_t> f = frameHead(word);
     f.push_back(static_cast<uint8_t>(announcedWords >> 8));
     f.push_back(static_cast<uint8_t>(announcedWords & 0xFF));
     for (int i = 0; i < bodyBytes; ++i)
