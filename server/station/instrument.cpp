@@ -48,7 +48,7 @@ std::string Instrument::deviceErrorText(int code) const {
 }
 
 int Instrument::start(const station::MeasurementRequest &request, scpi::Session *by,
-                      std::string *detail) {
+                      std::string *detail, bool forPowerQuery) {
     if (running_) {
         *detail = "a measurement is running";
         return scpi::err::kInitIgnored;
@@ -68,7 +68,7 @@ int Instrument::start(const station::MeasurementRequest &request, scpi::Session 
     }
     running_ = true;
     startedBy_ = by;
-    powerBy_ = request.mode == station::MeasurementMode::PowerMeter ? by : nullptr;
+    powerBy_ = forPowerQuery ? by : nullptr;
     runningLabel_ = QString::fromStdString(by ? by->label() : std::string("kmrd"));
     emit operationChanged();
     return 0;
@@ -148,6 +148,9 @@ void Instrument::finished(const station::MeasurementResult &result) {
              .arg(runningLabel_, what, outcome)
              .arg(seconds, 0, 'f', 3));
 
+    if (result.request.mode == station::MeasurementMode::PowerMeter && result.ok() &&
+        result.powerDbm)
+        lastPowerDbm_ = *result.powerDbm;
     if (result.request.mode == station::MeasurementMode::PowerMeter && powerBy_ != nullptr) {
         power_ = result; // the requester's MEASure:POWer? collects it (and its error)
     } else {

@@ -50,13 +50,17 @@ public:
     std::string deviceErrorText(int code) const;
 
     // Starts a measurement for a client. 0, or the standard error code with a detail.
-    int start(const station::MeasurementRequest &request, scpi::Session *by, std::string *detail);
+    // forPowerQuery: a MEASure:POWer? that collects the reading with takePowerResult().
+    int start(const station::MeasurementRequest &request, scpi::Session *by, std::string *detail,
+              bool forPowerQuery = false);
     void abort();
     // The last sweep measurement (a failed one too: then it holds no data).
     const std::optional<station::MeasurementResult> &lastResult() const { return last_; }
     // A power reading a client asked for with MEASure:POWer? and has not yet collected.
     std::optional<station::MeasurementResult> takePowerResult(scpi::Session *by);
     bool powerPendingFor(scpi::Session *by) const { return powerBy_ == by && running_; }
+    // The last power-meter reading, however it was started (FETCh:POWer?).
+    std::optional<float> lastPowerDbm() const { return lastPowerDbm_; }
     void forget(scpi::Session *session);
     // *RST: stop a measurement, settings back to their defaults, reference off.
     void reset();
@@ -83,6 +87,7 @@ private:
     scpi::Session *powerBy_ = nullptr;
     std::optional<station::MeasurementResult> last_;
     std::optional<station::MeasurementResult> power_;
+    std::optional<float> lastPowerDbm_;
     std::map<int, std::string> codeTexts_;
     QString runningLabel_;
 };

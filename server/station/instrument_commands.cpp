@@ -75,6 +75,7 @@ public:
         addSource();
         addSense();
         addMeasurement();
+        addFetch();
         addTraceAndCalculate();
     }
 
@@ -402,11 +403,26 @@ private:
             station::MeasurementRequest request = BuildRequest(s, false, ins_.backgrounds());
             request.powerMeterWavelengthNm = nm;
             std::string detail;
-            if (int code = ins_.start(request, me, &detail)) {
+            if (int code = ins_.start(request, me, &detail, true)) {
                 c.error(code, detail);
                 return;
             }
             c.waitForOperation(); // answered when the reading is in
+        });
+    }
+
+    void addFetch() {
+        tree_.add("FETCh:POWer?", [*this](Call &c) {
+            if (!c.expect(0, 0))
+                return;
+            if (ins_.measuring()) {
+                c.error(err::kDataCorruptOrStale, "a measurement is running");
+                return;
+            }
+            if (auto dbm = ins_.lastPowerDbm())
+                c.reply(FormatFloat(*dbm));
+            else
+                c.error(err::kDataCorruptOrStale, "no power reading yet");
         });
     }
 

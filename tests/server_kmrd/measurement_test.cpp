@@ -173,6 +173,12 @@ TEST_F(MeasurementTest, PowerMeterReadsAtTheWavelengthAsked) {
     EXPECT_EQ(errors(*c), std::vector<int>{});
     ASSERT_TRUE(c->send("MEAS:POW? 900\n"));
     EXPECT_EQ(errors(*c), std::vector<int>{-222});
+    // The power meter as the measurement function: INITiate, then FETCh the reading.
+    EXPECT_EQ(c->query("SENS:FUNC POW;:SOUR:WAV?"), "1550");
+    EXPECT_EQ(c->query("INIT;*OPC?"), "1");
+    const std::string fetched = c->query("FETC:POW?");
+    EXPECT_NEAR(std::strtod(fetched.c_str(), nullptr), dbm, 0.5) << fetched;
+    EXPECT_EQ(errors(*c), std::vector<int>{});
 }
 
 } // namespace
