@@ -1,5 +1,6 @@
 #include "mainwindow/analyzer_controls.h"
 
+#include "library/module_identity.h"
 #include "mainwindow/form1_context.h"
 #include "mainwindow/widget_state.h"
 #include "ui/win_color.h"
@@ -16,14 +17,6 @@ namespace kmrdemo {
 using namespace wincolor;
 
 namespace {
-
-struct Band {
-    const char *code, *start, *stop;
-};
-constexpr Band kBands[] = {
-    {"OB", "1260", "1340"}, {"EB", "1350", "1450"}, {"SB", "1450", "1530"}, {"CB", "1520", "1570"},
-    {"LB", "1570", "1610"}, {"OE", "1260", "1450"}, {"FB", "1250", "1650"},
-};
 
 // Characters of a text field with the zero bytes removed.
 QString fieldText(const unsigned char *bytes, int size) {
@@ -42,14 +35,12 @@ int portNumber(const QString &entry) {
 } // namespace
 
 bool bandRange(const QString &code, QString &start, QString &stop) {
-    for (const Band &band : kBands) {
-        if (code == QLatin1String(band.code)) {
-            start = QString::fromLatin1(band.start);
-            stop = QString::fromLatin1(band.stop);
-            return true;
-        }
-    }
-    return false;
+    int startNm = 0, stopNm = 0;
+    if (!BandOfCode(code.toStdString(), startNm, stopNm))
+        return false;
+    start = QString::number(startNm);
+    stop = QString::number(stopNm);
+    return true;
 }
 
 QString analyzerInfoList(const char (&version)[9], const unsigned char (&info)[151]) {
