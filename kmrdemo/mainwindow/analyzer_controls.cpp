@@ -5,8 +5,6 @@
 #include "mainwindow/widget_state.h"
 #include "ui/win_color.h"
 
-#include "lumavo_info.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -44,17 +42,16 @@ bool bandRange(const QString &code, QString &start, QString &stop) {
 }
 
 QString analyzerInfoList(const char (&version)[9], const unsigned char (&info)[151]) {
-    LumavoInfo decoded;
-    Lumavo_Decode_Info(info, &decoded);
-    const float temperature = static_cast<float>(decoded.temperatureTenths) / 10.0f;
+    const ModuleIdentity id =
+        DecodeModuleInfo(reinterpret_cast<const unsigned char(&)[kModuleInfoBytes]>(info));
+    const auto text = [](const std::string &field) { return QString::fromLatin1(field); };
     const QString crlf = QStringLiteral("\r\n");
     return "0. Lib: " + fieldText(reinterpret_cast<const unsigned char *>(version), 8) + crlf +
-           "1. P/N: " + QString::fromLatin1(decoded.partNumber) + crlf +
-           "2. S/N: " + QString::fromLatin1(decoded.serialNumber) + crlf +
-           "3. M/D: " + QString::fromLatin1(decoded.manufactureDate) + crlf +
-           "4. F/V: " + QString::fromLatin1(decoded.firmwareVersion) + crlf +
-           "5. H/V: " + QString::fromLatin1(decoded.hardwareVersion) + crlf +
-           "6. T =  " + QString::number(temperature, 'g', 7) + " " + QChar(0x00B0) + "C";
+           "1. P/N: " + text(id.partNumber) + crlf + "2. S/N: " + text(id.serialNumber) + crlf +
+           "3. M/D: " + text(id.date) + crlf + "4. F/V: " + text(id.firmware) + crlf +
+           "5. H/V: " + text(id.hardware) + crlf +
+           "6. T =  " + QString::number(static_cast<float>(id.temperatureC), 'g', 7) + " " +
+           QChar(0x00B0) + "C";
 }
 
 void AnalyzerControls::connectSignals() {
