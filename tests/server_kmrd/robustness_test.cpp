@@ -122,7 +122,8 @@ TEST_F(RobustnessTest, AClientThatNeverReadsGetsQueryInterruptedNotTheServersMem
         many += "TRAC:DATA? LEV\n";
     ASSERT_TRUE(deaf.send(many));
     // Read everything that was kept; the answers beyond the limit were dropped.
-    int answers = 0;
+    // The first answer comes when the whole batch is formatted (slow under sanitizers).
+    int answers = deaf.readLine(60s) ? 1 : 0;
     while (deaf.readLine(3s))
         ++answers;
     EXPECT_GT(answers, 0);
