@@ -23,6 +23,7 @@ declare -A max_len=(
     [fuzz_sample_data]=24000
     [fuzz_laser_reply]=4096
     [fuzz_spectrum_analysis]=16384
+    [fuzz_scpi_session]=65536
 )
 targets=(${FUZZ_TARGETS:-${!max_len[@]}})
 

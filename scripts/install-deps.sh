@@ -6,7 +6,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     qt6-base-dev qt6-serialport-dev libxlsxwriter-dev
     xvfb xauth fonts-liberation fonts-wqy-microhei
-    python3 python3-openpyxl
+    python3 python3-openpyxl python3-pyvisa python3-pyvisa-py python3-numpy python3-pytest
     clang-14 libfuzzer-14-dev libcli11-dev nlohmann-json3-dev
 )
 missing=()

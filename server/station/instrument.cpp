@@ -1,0 +1,170 @@
+#include "instrument.h"
+
+#include <QDateTime>
+
+#include <chrono>
+
+namespace kmrd {
+
+Instrument::Instrument(station::SessionOptions options, QString name, Log log, QObject *parent)
+    : QObject(parent), station_(std::make_unique<station::StationSession>(std::move(options))),
+      name_(std::move(name)), log_(std::move(log)) {
+    connect(station_.get(), &station::StationSession::finished, this, &Instrument::finished,
+            Qt::QueuedConnection);
+    // The texts are read once, before any measurement keeps the core's worker busy.
+    for (int code = -1; code >= -64; --code)
+        codeTexts_[code] = station_->statusText(code);
+}
+
+Instrument::~Instrument() {
+    station_->cancel();
+}
+
+station::CommandOutcome Instrument::connectModule(int com) {
+    moduleCom_ = com;
+    station::CommandOutcome outcome = station_->connectModule(com);
+    log_(QStringLiteral("module COM%1: %2").arg(com).arg(QString::fromStdString(outcome.text)));
+    return outcome;
+}
+
+station::CommandOutcome Instrument::connectLaser(int com) {
+    laserCom_ = com;
+    station::CommandOutcome outcome = station_->connectLaser(com);
+    emissionOn = false;
+    sweeping = false;
+    log_(QStringLiteral("laser COM%1: %2").arg(com).arg(QString::fromStdString(outcome.text)));
+    return outcome;
+}
+
+uint16_t Instrument::operationCondition() const {
+    return running_ ? scpi::kOperMeasuring : 0;
+}
+
+std::string Instrument::deviceErrorText(int code) const {
+    auto it = codeTexts_.find(-code);
+    if (it != codeTexts_.end())
+        return it->second;
+    return "library code " + std::to_string(-code);
+}
+
+int Instrument::start(const station::MeasurementRequest &request, scpi::Session *by,
+                      std::string *detail, bool forPowerQuery) {
+    if (running_) {
+        *detail = "a measurement is running";
+        return scpi::err::kInitIgnored;
+    }
+    if (!station_->moduleConnected()) {
+        *detail = "no module connected";
+        return scpi::err::kHardwareMissing;
+    }
+    if (const station::RequestRefusal refusal = station::ValidateRequest(request);
+        refusal != station::RequestRefusal::None) {
+        *detail = station::RequestRefusalText(refusal);
+        return scpi::err::kSettingsConflict;
+    }
+    if (!station_->startMeasurement(request)) {
+        *detail = "a measurement is running";
+        return scpi::err::kInitIgnored;
+    }
+    running_ = true;
+    startedBy_ = by;
+    powerBy_ = forPowerQuery ? by : nullptr;
+    runningLabel_ = QString::fromStdString(by ? by->label() : std::string("kmrd"));
+    emit operationChanged();
+    return 0;
+}
+
+void Instrument::abort() {
+    if (running_)
+        station_->cancel();
+}
+
+void Instrument::reset() {
+    abort();
+    settings_ = InstrumentSettings{};
+    takeReference_ = false;
+}
+
+std::optional<station::MeasurementResult> Instrument::takePowerResult(scpi::Session *by) {
+    if (powerBy_ != by || running_ || !power_)
+        return std::nullopt;
+    powerBy_ = nullptr;
+    std::optional<station::MeasurementResult> r = std::move(power_);
+    power_.reset();
+    return r;
+}
+
+void Instrument::forget(scpi::Session *session) {
+    if (startedBy_ == session)
+        startedBy_ = nullptr;
+    if (powerBy_ == session) {
+        powerBy_ = nullptr;
+        power_.reset();
+    }
+}
+
+void Instrument::reportFailure(const station::MeasurementResult &r, scpi::Session *to) {
+    if (to == nullptr || r.ok() || r.status == station::MeasurementStatus::Cancelled)
+        return;
+    using S = station::MeasurementStatus;
+    int code = scpi::err::kExecution;
+    if (r.libraryCode < 0)
+        code = -r.libraryCode; // the library's own code, as a device-specific error
+    else if (r.status == S::NotConnected)
+        code = scpi::err::kHardwareMissing;
+    else if (r.status == S::Refused || r.status == S::BackgroundMissing ||
+             r.status == S::BackgroundTooShort)
+        code = scpi::err::kSettingsConflict;
+    else if (r.status == S::Busy)
+        code = scpi::err::kInitIgnored;
+    else if (r.status == S::LaserFailed)
+        code = -240;
+    to->pushError(code, r.statusText);
+}
+
+void Instrument::finished(const station::MeasurementResult &result) {
+    running_ = false;
+    const double seconds =
+        std::chrono::duration<double>(result.finishedUtc - result.startedUtc).count();
+    QString what;
+    if (result.request.mode == station::MeasurementMode::PowerMeter) {
+        what = QStringLiteral("power meter at %1 nm").arg(result.request.powerMeterWavelengthNm);
+    } else {
+        what = QStringLiteral("%1 %2-%3 nm, %4 nm/s, %5 points, channel %6, background %7")
+                   .arg(station::ModeName(result.request.mode))
+                   .arg(result.request.startNm)
+                   .arg(result.request.stopNm)
+                   .arg(result.request.speedNmPerS)
+                   .arg(result.request.points)
+                   .arg(result.request.channel)
+                   .arg(station::BackgroundName(result.request.background));
+    }
+    QString outcome = QString::fromStdString(result.statusText);
+    if (result.ok() && result.analysis)
+        outcome += QStringLiteral(", %1 channels").arg(result.analysis->channels.size());
+    if (result.ok() && result.powerDbm)
+        outcome += QStringLiteral(", %1 dBm").arg(static_cast<double>(*result.powerDbm));
+    log_(QStringLiteral("measurement by %1: %2: %3 (%4 s)")
+             .arg(runningLabel_, what, outcome)
+             .arg(seconds, 0, 'f', 3));
+
+    if (result.request.mode == station::MeasurementMode::PowerMeter && result.ok() &&
+        result.powerDbm)
+        lastPowerDbm_ = *result.powerDbm;
+    if (result.request.mode == station::MeasurementMode::PowerMeter && powerBy_ != nullptr) {
+        power_ = result; // the requester's MEASure:POWer? collects it (and its error)
+    } else {
+        reportFailure(result, startedBy_);
+        if (result.ok() &&
+            result.request.background == station::BackgroundHandling::TakeAsBackground) {
+            backgrounds_[static_cast<size_t>(result.request.channel - 1)] = result.background;
+            takeReference_ = false;
+        }
+        if (result.request.mode != station::MeasurementMode::PowerMeter)
+            last_ = result;
+    }
+    startedBy_ = nullptr;
+    emit operationChanged();
+}
+
+} // namespace kmrd
