@@ -12,6 +12,7 @@ const std::vector<QuantityName> &QuantityNames() {
         {Quantity::PeakNm, "peakNm"},
         {Quantity::CentreNm, "centreNm"},
         {Quantity::CentreTHz, "centreTHz"},
+        {Quantity::GridTHz, "gridTHz"},
         {Quantity::OffsetGHz, "offsetGHz"},
         {Quantity::OffsetPm, "offsetPm"},
         {Quantity::RippleDb, "rippleDb"},
@@ -49,6 +50,8 @@ double ValueOf(const ChannelFigures &c, Quantity q, double levelDb) {
         return c.centreNm;
     case Quantity::CentreTHz:
         return c.centreTHz;
+    case Quantity::GridTHz:
+        return c.gridTHz;
     case Quantity::OffsetGHz:
         return c.offsetGHz;
     case Quantity::OffsetPm:

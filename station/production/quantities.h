@@ -17,6 +17,7 @@ enum class Quantity {
     PeakNm,
     CentreNm,
     CentreTHz,
+    GridTHz,
     OffsetGHz,
     OffsetPm,
     RippleDb,
