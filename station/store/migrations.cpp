@@ -13,6 +13,8 @@ std::string ForDialect(std::string sql, Dialect d) {
     };
     replace("{BLOB}", d == Dialect::Postgres ? "BYTEA" : "BLOB");
     replace("{REAL}", d == Dialect::Postgres ? "DOUBLE PRECISION" : "REAL");
+    // SQLite keeps a child table's rows in its key's order: one look-up per measurement.
+    replace("{WITHOUT_ROWID}", d == Dialect::Sqlite ? " WITHOUT ROWID" : "");
     return sql;
 }
 
@@ -68,7 +70,7 @@ const std::vector<Migration> &Migrations() {
     non_adjacent_isolation_db {REAL},
     notch_depth_db {REAL},
     verdict TEXT CHECK (verdict IN ('PASS', 'FAIL')),
-    PRIMARY KEY (measurement_id, channel)))",
+    PRIMARY KEY (measurement_id, channel)){WITHOUT_ROWID})",
           R"(CREATE TABLE channel_widths (
     measurement_id TEXT NOT NULL REFERENCES measurements (id) ON DELETE CASCADE,
     channel INTEGER NOT NULL,
@@ -76,7 +78,7 @@ const std::vector<Migration> &Migrations() {
     left_nm {REAL},
     right_nm {REAL},
     width_nm {REAL},
-    PRIMARY KEY (measurement_id, channel, level_db)))",
+    PRIMARY KEY (measurement_id, channel, level_db)){WITHOUT_ROWID})",
           R"(CREATE TABLE rule_verdicts (
     measurement_id TEXT NOT NULL REFERENCES measurements (id) ON DELETE CASCADE,
     channel INTEGER NOT NULL,
@@ -87,7 +89,7 @@ const std::vector<Migration> &Migrations() {
     max_value {REAL},
     value {REAL},
     pass INTEGER NOT NULL,
-    PRIMARY KEY (measurement_id, channel, rule)))"}},
+    PRIMARY KEY (measurement_id, channel, rule)){WITHOUT_ROWID})"}},
     };
     return migrations;
 }

@@ -14,7 +14,7 @@ namespace station::store {
 struct Migration {
     int version;
     const char *description;
-    std::vector<const char *> statements; // {BLOB} and {REAL} stand for the dialect's types
+    std::vector<const char *> statements; // {BLOB}, {REAL}, {WITHOUT_ROWID}: per dialect
 };
 
 const std::vector<Migration> &Migrations();

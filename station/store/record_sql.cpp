@@ -3,7 +3,9 @@
 #include "record_values.h"
 #include "repeatability.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -330,31 +332,65 @@ bool SelectSummaries(SqlConnection &db, const ListFilter &filter,
     return true;
 }
 
+namespace {
+
+// Accumulators per (channel, quantity, level), found without a tree search for the rows
+// that follow each other in key order.
+class StatsTable {
+public:
+    production::RunningStats &at(int channel, Quantity q, double level) {
+        if (last_ && lastChannel_ == channel && lastQuantity_ == q && lastLevel_ == level)
+            return *last_;
+        last_ = &acc_[{channel, static_cast<int>(q), level}];
+        lastChannel_ = channel;
+        lastQuantity_ = q;
+        lastLevel_ = level;
+        return *last_;
+    }
+    void emit(std::vector<production::QuantityStats> &out) const {
+        for (const auto &[key, s] : acc_) {
+            if (s.count() == 0)
+                continue;
+            production::QuantityStats q;
+            q.channel = std::get<0>(key);
+            q.key = {static_cast<Quantity>(std::get<1>(key)), std::get<2>(key)};
+            q.count = s.count();
+            q.mean = s.mean();
+            q.stdDev = s.stdDev();
+            q.min = s.min();
+            q.max = s.max();
+            out.push_back(q);
+        }
+    }
+
+private:
+    std::map<std::tuple<int, int, double>, production::RunningStats> acc_;
+    production::RunningStats *last_ = nullptr;
+    int lastChannel_ = 0;
+    Quantity lastQuantity_ = Quantity::PeakLevelDb;
+    double lastLevel_ = 0.0;
+};
+
+} // namespace
+
+// The rows stream through once (no sorting in the database), each value into its running
+// mean and spread (Welford: no precision lost on centres near 1550 nm that differ by
+// picometres).
 bool SelectStats(SqlConnection &db, const StatsFilter &filter, SeriesStats &out,
                  std::string &error) {
     std::vector<SqlValue> params;
     const std::string where = Where(filter.dut, filter.sinceUtc, params);
-    using Key = std::tuple<int, int, double>; // channel, quantity, level
-    std::map<Key, production::RunningStats> acc;
-    const auto &columns = FigureColumns();
-    std::string select = "SELECT c.channel";
-    for (const FigureColumn &col : columns)
-        select += std::string(", c.") + col.column;
-    select += " FROM channel_results c JOIN measurements m ON m.id = c.measurement_id" + where;
-    // One accumulator per channel and column, looked up once per channel, not per value.
+    std::vector<const FigureColumn *> columns;
+    std::string select = "SELECT t.channel";
+    for (const FigureColumn &col : FigureColumns())
+        if (col.quantity) {
+            columns.push_back(&col);
+            select += std::string(", t.") + col.column;
+        }
+    select += " FROM channel_results t JOIN measurements m ON m.id = t.measurement_id" + where;
+    // Per channel: one accumulator per column.
     std::map<long long, std::vector<production::RunningStats *>> byChannel;
-    auto slots = [&](long long channel) -> std::vector<production::RunningStats *> & {
-        auto it = byChannel.find(channel);
-        if (it != byChannel.end())
-            return it->second;
-        std::vector<production::RunningStats *> s;
-        for (const FigureColumn &col : columns)
-            s.push_back(
-                col.quantity
-                    ? &acc[{static_cast<int>(channel), static_cast<int>(*col.quantity), 0.0}]
-                    : nullptr);
-        return byChannel.emplace(channel, std::move(s)).first->second;
-    };
+    StatsTable table;
     const bool ok =
         db.run("SELECT COUNT(*), SUM(CASE WHEN m.verdict = 'PASS' THEN 1 ELSE 0 END), "
                "SUM(CASE WHEN m.verdict = 'FAIL' THEN 1 ELSE 0 END) FROM measurements m" +
@@ -368,38 +404,31 @@ bool SelectStats(SqlConnection &db, const StatsFilter &filter, SeriesStats &out,
                }) &&
         db.run(select, params,
                [&](const SqlRow &row) {
-                   auto &s = slots(row.integer(0));
-                   for (size_t k = 0; k < s.size(); ++k)
-                       if (s[k] && !row.isNull(static_cast<int>(k) + 1))
-                           s[k]->add(row.real(static_cast<int>(k) + 1));
+                   const long long channel = row.integer(0);
+                   auto it = byChannel.find(channel);
+                   if (it == byChannel.end()) {
+                       std::vector<production::RunningStats *> slots;
+                       for (const FigureColumn *col : columns)
+                           slots.push_back(
+                               &table.at(static_cast<int>(channel), *col->quantity, 0.0));
+                       it = byChannel.emplace(channel, std::move(slots)).first;
+                   }
+                   // NULL reads as NaN, which an accumulator leaves out.
+                   for (size_t k = 0; k < columns.size(); ++k)
+                       it->second[k]->add(row.real(static_cast<int>(k) + 1));
                }) &&
-        db.run("SELECT w.channel, w.level_db, w.width_nm FROM channel_widths w JOIN measurements "
-               "m ON m.id = w.measurement_id" +
+        db.run("SELECT t.channel, t.level_db, t.width_nm FROM channel_widths t JOIN measurements "
+               "m ON m.id = t.measurement_id" +
                    where,
                params, [&](const SqlRow &row) {
-                   if (row.isNull(2))
-                       return;
-                   acc[{static_cast<int>(row.integer(0)), static_cast<int>(Quantity::BandwidthNm),
-                        row.real(1)}]
+                   table.at(static_cast<int>(row.integer(0)), Quantity::BandwidthNm, row.real(1))
                        .add(row.real(2));
                });
     if (!ok) {
         error = db.error();
         return false;
     }
-    for (const auto &[key, s] : acc) {
-        if (s.count() == 0)
-            continue;
-        production::QuantityStats q;
-        q.channel = std::get<0>(key);
-        q.key = {static_cast<Quantity>(std::get<1>(key)), std::get<2>(key)};
-        q.count = s.count();
-        q.mean = s.mean();
-        q.stdDev = s.stdDev();
-        q.min = s.min();
-        q.max = s.max();
-        out.quantities.push_back(q);
-    }
+    table.emit(out.quantities);
     return true;
 }
 
