@@ -4,13 +4,12 @@
 //   kmrscan [portIndex [startNm stopNm speed points]]
 //     portIndex 0 = COM1, default 5 = COM6; sweep default 1520 1570 nm at 100 nm/s, 10001 points
 #include "lumavo.h"
+#include "lumavo_info.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,20 +17,6 @@ namespace {
 
 void PrintBox(const char *title, const char *text, int /*icon*/) {
     std::fprintf(stderr, "[library box] %s: %s\n", title, text);
-}
-
-// A zero-padded text field of the information block.
-std::string Field(const unsigned char *info, int at, int length) {
-    std::string s;
-    for (int i = at; i < at + length && info[i] != 0; ++i)
-        s += static_cast<char>(info[i]);
-    return s;
-}
-
-int32_t BigEndian32(const unsigned char *info, int at) {
-    return static_cast<int32_t>(static_cast<uint32_t>(info[at]) << 24 |
-                                static_cast<uint32_t>(info[at + 1]) << 16 |
-                                static_cast<uint32_t>(info[at + 2]) << 8 | info[at + 3]);
 }
 
 // Reads argv[at] as an integer in [lo, hi]; false when it is not one.
@@ -182,18 +167,20 @@ int main(int argc, char **argv) {
         Lumavo_Release(handle);
         return 1;
     }
+    LumavoInfo decoded;
+    Lumavo_Decode_Info(info, &decoded);
     std::printf("module information:\n");
-    std::printf("  P/N            %s\n", Field(info, 0, 20).c_str());
-    std::printf("  S/N            %s\n", Field(info, 20, 20).c_str());
-    std::printf("  M/D            %s\n", Field(info, 40, 10).c_str());
-    std::printf("  F/V            %s\n", Field(info, 50, 8).c_str());
-    std::printf("  H/V            %s\n", Field(info, 58, 12).c_str());
-    std::printf("  model          %s\n", Field(info, 72, 20).c_str());
-    std::printf("  input channels %d\n", info[93]);
-    std::printf("  power range    %.3f .. %.3f nm\n", BigEndian32(info, 94) / 1000.0,
-                BigEndian32(info, 98) / 1000.0);
-    std::printf("  clock range    %.3f .. %.3f nm\n", BigEndian32(info, 102) / 1000.0,
-                BigEndian32(info, 106) / 1000.0);
+    std::printf("  P/N            %s\n", decoded.partNumber);
+    std::printf("  S/N            %s\n", decoded.serialNumber);
+    std::printf("  M/D            %s\n", decoded.manufactureDate);
+    std::printf("  F/V            %s\n", decoded.firmwareVersion);
+    std::printf("  H/V            %s\n", decoded.hardwareVersion);
+    std::printf("  model          %s\n", decoded.modelName);
+    std::printf("  input channels %d\n", decoded.inputChannels);
+    std::printf("  power range    %.3f .. %.3f nm\n", decoded.powerRangeStartPm / 1000.0,
+                decoded.powerRangeStopPm / 1000.0);
+    std::printf("  clock range    %.3f .. %.3f nm\n", decoded.clockRangeStartPm / 1000.0,
+                decoded.clockRangeStopPm / 1000.0);
 
     const int tls = KVR_Lumavo::Lumavo_Is_TLS_On(handle);
     std::printf("  laser input    %s\n", tls == 1    ? "present"

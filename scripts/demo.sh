@@ -3,16 +3,19 @@
 # laser (a dwdm filter as the device under test) in a temporary COM folder, and
 #  - with a display: open the operator program kmrdemo against them (module on COM6, laser
 #    on COM7); the simulators stop when the program is closed;
-#  - without a display (or with `scripts/demo.sh scan`): script the library directly —
-#    open the module, connect, print its information, run a full scan of the dwdm filter
-#    and print the spectrum summary. Exits non-zero when any step fails.
-#   scripts/demo.sh [gui|scan]
+#  - without a display (or with `scripts/demo.sh measure`): the scripted measurement with
+#    kmr — a background taken through a thru connection, the simulator switched to the
+#    dwdm filter (kmrsim ctl), the filter measured with the background removed and its
+#    channel table printed;
+#  - with `scripts/demo.sh scan`: the library's C example kmrscan (spectrum summary).
+# Exits non-zero when any step fails.
+#   scripts/demo.sh [gui|measure|scan]
 set -euo pipefail
 mode=${1:-auto}
 if [ "$mode" = auto ]; then
-    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then mode=gui; else mode=scan; fi
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then mode=gui; else mode=measure; fi
 fi
-case "$mode" in gui | scan) ;; *) echo "usage: scripts/demo.sh [gui|scan]" >&2; exit 2 ;; esac
+case "$mode" in gui | measure | scan) ;; *) echo "usage: scripts/demo.sh [gui|measure|scan]" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
@@ -24,6 +27,9 @@ simlog="$comdir.log"
 if [ "$mode" = gui ]; then
     # The operator program drives the simulated laser itself.
     simargs=(--device dwdm)
+elif [ "$mode" = measure ]; then
+    # kmr drives the simulated laser; the device starts as a thru connection.
+    simargs=(--device thru)
 else
     # kmrscan drives no laser: the module sees light and sweeps as these options say, the
     # same sweep kmrscan asks the library for.
@@ -51,6 +57,20 @@ grep '^kmrsim ready' "$simlog"
 if [ "$mode" = gui ]; then
     echo "Starting kmrdemo: set the analyzer port (COM6), connect, open the laser (COM7), switch it on, sweep, measure."
     KMR_COM_DIR="$comdir" "$BUILD_DIR/bin/kmrdemo"
+elif [ "$mode" = measure ]; then
+    echo "No display: running the scripted measurement with kmr. With a display, this opens kmrdemo."
+    export KMR_COM_DIR="$comdir"
+    kmr="$BUILD_DIR/bin/kmr"
+    sweep=(--module COM6 --laser COM7 --start 1545 --stop 1560 --speed 15 --points 20001 --average 4)
+    echo "\$ kmr ports"
+    "$kmr" ports
+    echo "\$ kmr measure ${sweep[*]} --take-background thru.csv   (through a thru connection)"
+    "$kmr" measure "${sweep[@]}" --take-background "$comdir/thru.csv"
+    echo "\$ kmrsim ctl device dwdm   (the dwdm filter put in)"
+    "$BUILD_DIR/bin/kmrsim" ctl --com-dir "$comdir" device dwdm
+    echo "\$ kmr measure ${sweep[*]} --background thru.csv --out dwdm.csv"
+    "$kmr" measure "${sweep[@]}" --background "$comdir/thru.csv" --out "$comdir/dwdm.csv"
+    echo "(dwdm.csv: $(($(grep -vc '^#' "$comdir/dwdm.csv") - 1)) rows under its '#' header)"
 else
     echo "No display: running the scripted scan (kmrscan). With a display, this opens kmrdemo."
     KMR_COM_DIR="$comdir" "$BUILD_DIR/bin/kmrscan" 5 "${sweep[@]}"

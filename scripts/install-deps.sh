@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev libxlsxwriter-dev
     xvfb xauth fonts-liberation fonts-wqy-microhei
     python3 python3-openpyxl
+    libcli11-dev nlohmann-json3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

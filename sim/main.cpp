@@ -3,6 +3,9 @@
 #include "calibration/calibration_content.h"
 #include "calibration/calibration_image.h"
 #include "calibration/fclk_file.h"
+#include "control/control_commands.h"
+#include "control/control_socket.h"
+#include "control/ctl_client.h"
 #include "module/base_commands.h"
 #include "module/fault_plan.h"
 #include "module/module_dispatcher.h"
@@ -41,9 +44,11 @@
 namespace {
 
 const char *kUsage = R"(Usage: kmrsim [--com-dir DIR] [options]
+       kmrsim ctl [--com-dir DIR] [--module-port N] device thru|dwdm|notch | status
 A simulated KMR analyzer module on a pseudo-terminal linked as COMn in the COM folder.
 Prints "kmrsim ready: module COM6 laser COM7 ..." when its ports are linked; stops
-cleanly on SIGTERM or SIGINT, removing its links and the files it made.
+cleanly on SIGTERM or SIGINT, removing its links and the files it made. While it runs,
+`kmrsim ctl` changes it through the socket DIR/kmrsim-COMn.ctl (`kmrsim ctl --help`).
 
 Ports:
   --com-dir DIR          COM folder (default $KMR_COM_DIR, else ~/.kmr/com)
@@ -124,6 +129,8 @@ std::string fullHelp() {
 
 int main(int argc, char **argv) {
     using namespace kmrsim;
+    if (argc > 1 && std::string(argv[1]) == "ctl")
+        return runControlClient(argc, argv);
     const sigset_t stopSignals = blockStopSignals();
 
     std::optional<SimWorld> world;
@@ -153,7 +160,12 @@ int main(int argc, char **argv) {
         const std::string comDir = opts.get("com-dir", kmr::comDirectory());
         const int modulePort = checkedRange(opts, "module-port", 6, 1, 255);
         const int laserPort = checkedRange(opts, "laser-port", 7, 1, 255);
-        if (laserPort == modulePort)
+        bool laserWanted = false;
+#ifdef KMRSIM_WITH_LASER
+        laserWanted = SimLaser::wanted(opts);
+#endif
+        // Without a laser its port is not taken, so the module may have it.
+        if (laserWanted && laserPort == modulePort)
             throw std::invalid_argument("--laser-port and --module-port must differ");
         const int model = checkedRange(opts, "model", 0, 0, 255);
         const int clockKind = checkedRange(opts, "clock-kind", 0, 0, 65535);
@@ -180,8 +192,16 @@ int main(int argc, char **argv) {
         ModuleDispatcher dispatcher;
         RegisterBaseCommands(dispatcher, *world, state, identity);
         RegisterCalibrationCommands(dispatcher, buildTransmittedImage(content), faults, state);
+        ControlCommands control;
 #ifdef KMRSIM_WITH_PHYSICS
-        RegisterScanCommands(dispatcher, *world, content);
+        const std::shared_ptr<DeviceSwitch> device =
+            RegisterScanCommands(dispatcher, *world, content);
+        control.add("device", "device thru|dwdm|notch", [device](const auto &args) {
+            if (args.size() != 1)
+                throw std::invalid_argument("device needs one name: thru, dwdm or notch");
+            device->select(args[0]);
+            return "device " + device->deviceName() + " truth " + device->truthPath();
+        });
 #endif
         faults.resolveTrigTarget(dispatcher.has("TLSS"));
 
@@ -197,18 +217,34 @@ int main(int argc, char **argv) {
         (void)laserPort;
 #endif
 
+        control.add("status", "status", [&](const auto &args) {
+            if (!args.empty())
+                throw std::invalid_argument("status takes no arguments");
+            std::string text = "module " + modulePty.name() + " laser " + laserName;
+#ifdef KMRSIM_WITH_PHYSICS
+            text += " device " + device->deviceName() + " truth " + device->truthPath();
+#endif
+            return text;
+        });
+
         ModuleServer server(modulePty, dispatcher, faults, state, paced, trace);
         server.start();
+        ControlServer controlServer(control);
+        const std::string controlPath = controlSocketPath(comDir, modulePort);
+        controlServer.start(controlPath);
 
         std::string ready = "kmrsim ready: module " + modulePty.name() + " laser " + laserName +
                             " model " + std::to_string(model) + " clock-kind " +
                             std::to_string(clockKind);
+        // The fclk path ends the line (callers read it to the end), so ctl comes first.
+        ready += " ctl " + controlPath;
         if (!fclkPath.empty())
             ready += " fclk " + fclkPath;
         printLine(ready);
 
         int sig = 0;
         sigwait(&stopSignals, &sig);
+        controlServer.stop();
         server.stop();
 #ifdef KMRSIM_WITH_LASER
         if (laser)

@@ -4,6 +4,8 @@
 #include "mainwindow/widget_state.h"
 #include "ui/win_color.h"
 
+#include "lumavo_info.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -51,12 +53,16 @@ bool bandRange(const QString &code, QString &start, QString &stop) {
 }
 
 QString analyzerInfoList(const char (&version)[9], const unsigned char (&info)[151]) {
-    const float temperature = static_cast<float>(info[70] * 256 + info[71]) / 10.0f;
+    LumavoInfo decoded;
+    Lumavo_Decode_Info(info, &decoded);
+    const float temperature = static_cast<float>(decoded.temperatureTenths) / 10.0f;
     const QString crlf = QStringLiteral("\r\n");
     return "0. Lib: " + fieldText(reinterpret_cast<const unsigned char *>(version), 8) + crlf +
-           "1. P/N: " + fieldText(info, 20) + crlf + "2. S/N: " + fieldText(info + 20, 20) + crlf +
-           "3. M/D: " + fieldText(info + 40, 10) + crlf + "4. F/V: " + fieldText(info + 50, 8) +
-           crlf + "5. H/V: " + fieldText(info + 58, 12) + crlf +
+           "1. P/N: " + QString::fromLatin1(decoded.partNumber) + crlf +
+           "2. S/N: " + QString::fromLatin1(decoded.serialNumber) + crlf +
+           "3. M/D: " + QString::fromLatin1(decoded.manufactureDate) + crlf +
+           "4. F/V: " + QString::fromLatin1(decoded.firmwareVersion) + crlf +
+           "5. H/V: " + QString::fromLatin1(decoded.hardwareVersion) + crlf +
            "6. T =  " + QString::number(temperature, 'g', 7) + " " + QChar(0x00B0) + "C";
 }
 

@@ -2,6 +2,7 @@
 // to a measurement. The steps live in their role classes; this class wires them up.
 #pragma once
 
+#include "station_names.h"
 #include "laser/tls_link.h"
 #include "mainwindow/analyzer_controls.h"
 #include "mainwindow/form1_context.h"

@@ -2,6 +2,7 @@
 // the link reads or writes.
 #pragma once
 
+#include "station_names.h"
 #include "laser/laser_view.h"
 
 class QComboBox;

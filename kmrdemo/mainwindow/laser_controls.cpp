@@ -1,5 +1,6 @@
 #include "mainwindow/laser_controls.h"
 
+#include "station_names.h"
 #include "laser/event_wait.h"
 #include "laser/tls_frame.h"
 #include "laser/tls_link.h"

@@ -4,10 +4,16 @@
 
 #include <QString>
 
+namespace station {
+class TlsLink;
+struct TlsInfoLines;
+} // namespace station
+
 namespace kmrdemo {
 
+using namespace station;
+
 struct Form1Context;
-class TlsLink;
 
 class LaserControls {
 public:
@@ -31,7 +37,6 @@ private:
 };
 
 // The laser information list in the language given (1 English, 2 Chinese).
-struct TlsInfoLines;
 QString laserInfoList(const TlsInfoLines &lines, int languageMode);
 
 } // namespace kmrdemo

@@ -1,6 +1,7 @@
 #include "mainwindow/library_dialogs.h"
 
-#include "mainwindow/lumavo_library.h"
+#include "station_names.h"
+#include "library/lumavo_library.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -7,9 +7,14 @@
 
 class QWidget;
 
+namespace station {
+class LumavoLibrary;
+} // namespace station
+
 namespace kmrdemo {
 
-class LumavoLibrary;
+using namespace station;
+
 
 namespace library_dialogs {
 

@@ -1,5 +1,6 @@
 #include "mainwindow/measure_controls.h"
 
+#include "station_names.h"
 #include "laser/event_wait.h"
 #include "laser/tls_link.h"
 #include "mainwindow/form1_context.h"
@@ -7,7 +8,7 @@
 #include "measure/cycle_steps.h"
 #include "results/form2.h"
 #include "results/repeat_results_file.h"
-#include "ui/number_text.h"
+#include "text/number_text.h"
 #include "ui/win_color.h"
 
 #include <QCheckBox>

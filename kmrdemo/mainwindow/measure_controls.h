@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+namespace station {
+class TlsLink;
+} // namespace station
+
 namespace kmrdemo {
+
+using namespace station;
 
 struct Form1Context;
 class Form2;
-class TlsLink;
 
 // The spectrum arrays and per-channel values the cycle keeps for the whole run.
 struct MeasurementData {

@@ -1,11 +1,12 @@
-// The measurement cycle's data steps, free of windows and of the library: field values,
-// unit conversion, the align-mode tail, background removal and the repeat file name.
+// The window's own steps around the core's measurement cycle: its sweep fields read as
+// the library takes them, and the repeat file's name.
 #pragma once
+
+#include "measurement/cycle_steps.h"
+#include "station_names.h"
 
 #include <cstdint>
 #include <ctime>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,29 +16,7 @@ namespace kmrdemo {
 // infinity, clamped to the 32-bit range.
 std::int32_t fieldInteger(std::string_view text);
 
-// -1 (true) for the fixed-step sweep setting 1, 0 otherwise.
-inline int stepModeFor(std::int32_t sweepSettingCode) {
-    return sweepSettingCode == 1 ? -1 : 0;
-}
-
-// The library delivers picometres; the arrays hold nanometres.
-void picometresToNanometres(std::span<float> wavelengths);
-
-// The last 11 points become the level 10 points before the end plus noise of at most
-// +-0.05 dB, the point at the end first. uniform() gives a number in [0, 1). Spectra with
-// fewer than 11 points are left as they are.
-void replaceAlignTail(std::span<float> power, const std::function<double()> &uniform);
-
-// power[i] -= background[i]: the device's insertion loss in dB. Refused (false, power
-// untouched) when the background has fewer points than the spectrum.
-bool removeBackground(std::span<float> power, std::span<const float> background);
-
 // "KMR_Test_yyyymmdd_hhmmss.txt" for the local time given.
 std::string repeatResultsFileName(const std::tm &localTime);
-
-// How long a scan may take before its poll gives up: the sweep time of every averaged pass
-// plus a margin for the module's turn-around and the transfer.
-double scanPollLimitMs(std::int32_t startNm, std::int32_t stopNm, std::int32_t speedNmPerS,
-                       std::int32_t averageCount);
 
 } // namespace kmrdemo

@@ -1,238 +1,60 @@
 #include "measure/spectrum_analysis.h"
 
-#include "ui/number_text.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstddef>
+#include "text/number_text.h"
 
 namespace kmrdemo {
 
-namespace {
-
-constexpr int kHalfWidth = 5;             // 11-point moving average
-constexpr double kCandidateWindow = 5.0;  // dB below the spectrum maximum
-constexpr double kProminence = 1.0;       // dB above some sample back to the previous peak
-constexpr double kExtraSideDrop = 5.0;    // a side falls by more than dBDown + this
-constexpr double kNotchHalfWindow = 10.0; // nm around the deepest point
-
-struct Common {
-    double step = 0.0;
-    double dBDown = 0.0;
-    double maximum = -10000000.0;
-    double minimum = 100000000.0;
-    std::size_t minIndex = 0;
-    double lowerPower = 0.0;
-    double upperPower = 0.0;
-    std::vector<float> smoothed;
-};
-
-Common commonPart(const AnalysisInput &in) {
-    const auto &w = in.wavelength;
-    const auto &p = in.power;
-    const std::size_t last = p.size() - 1;
-    Common c;
-    c.dBDown = -leadingNumber(in.dBDownText);
-    // The step is used as its "0.0000" text shows it, for every interpolation.
-    c.step = roundedAsText((double(w[100]) - double(w[0])) * 0.01, 4);
-    const double lower = leadingNumber(in.lowerLimitText);
-    const double upper = leadingNumber(in.upperLimitText);
-    c.smoothed.assign(p.size(), 0.0f);
-
-    for (std::size_t i = kHalfWidth; i <= last - kHalfWidth; ++i) {
-        if (std::fabs(w[i] - lower) <= c.step)
-            c.lowerPower = p[i];
-        if (std::fabs(w[i] - upper) <= c.step)
-            c.upperPower = p[i];
-        if (p[i] > c.maximum)
-            c.maximum = p[i];
-        if (p[i] < c.minimum) {
-            c.minimum = p[i];
-            c.minIndex = i;
-        }
-        double sum = 0.0;
-        for (std::size_t k = i - kHalfWidth; k <= i + kHalfWidth; ++k)
-            sum += p[k];
-        c.smoothed[i] = float(sum / (2 * kHalfWidth + 1));
-    }
-    // The ends count for the extremes but never move the deepest point; their smoothing
-    // averages what lies between them and the end.
-    double headSum = 0.0;
-    double tailSum = 0.0;
-    for (std::size_t i = 0; i < kHalfWidth; ++i) {
-        for (float v : {p[i], p[last - i]}) {
-            c.maximum = std::max<double>(c.maximum, v);
-            c.minimum = std::min<double>(c.minimum, v);
-        }
-        headSum += p[i];
-        tailSum += p[last - i];
-        c.smoothed[i] = float(headSum / double(i + 1));
-        c.smoothed[last - i] = float(tailSum / double(i + 1));
-    }
-    return c;
-}
-
-void reflection(const AnalysisInput &in, const Common &c, ChannelResults &results,
-                AnalysisOutcome &out) {
-    const auto &w = in.wavelength;
-    const auto &p = in.power;
-    const long last = long(p.size()) - 1;
-    out.displayInfo = " Reflection channel";
-    results.assign(std::size_t(last), ChannelRow{});
-
-    const double reach = kNotchHalfWindow / c.step;
-    const long centre = long(c.minIndex);
-    const long lo = reach >= double(centre) ? 0 : long(std::nearbyint(double(centre) - reach));
-    const long hi =
-        reach >= double(last - centre) ? last : long(std::nearbyint(double(centre) + reach));
-    double top = p[std::size_t(std::clamp(lo, 0L, last))];
-    for (long i = std::max(lo, 0L); i <= std::min(hi, last); ++i)
-        top = std::max<double>(top, p[std::size_t(i)]);
-    const double level = top - c.dBDown;
-
-    // Nearest crossings of the level on either side of the deepest point.
-    long a = -1;
-    double previous = 0.0;
-    for (long i = centre; i >= 0; --i) {
-        const double d = top - p[std::size_t(i)];
-        if (d <= c.dBDown && previous > c.dBDown) {
-            a = i;
-            break;
-        }
-        previous = d;
-    }
-    long b = -1;
-    previous = 0.0;
-    for (long i = centre; i <= last; ++i) {
-        const double d = top - p[std::size_t(i)];
-        if (d <= c.dBDown && previous > c.dBDown) {
-            b = i;
-            break;
-        }
-        previous = d;
-    }
-    if (a <= 0 || b <= 0)
-        return;
-
-    const double pa = p[std::size_t(a)], pa1 = p[std::size_t(a + 1)];
-    const double pb = p[std::size_t(b)], pb1 = p[std::size_t(b - 1)];
-    const double left = w[std::size_t(a)] + c.step * (pa - level) / (pa - pa1);
-    const double right = w[std::size_t(b)] - c.step * (pb - level) / (pb - pb1);
-    results[0] = {float((left + right) * 0.5), float(right - left), float(top)};
-    out.channelCount = 1;
-}
-
-struct Band {
-    std::size_t a = 0, b = 0, peak = 0;
-};
-
-void transmission(const AnalysisInput &in, const Common &c, ChannelResults &results,
-                  AnalysisOutcome &out) {
-    const auto &w = in.wavelength;
-    const auto &p = in.power;
-    const std::size_t last = p.size() - 1;
-    const auto &s = c.smoothed;
-    out.displayInfo = " Transmission channel";
-
-    // A candidate must stand more than the prominence above the lowest sample back to
-    // the previous accepted peak (inclusive): keep that minimum as the scan goes.
-    std::vector<std::size_t> peaks;
-    float lowestSincePeak = p[0];
-    for (std::size_t i = 1; i + 1 <= last; ++i) {
-        lowestSincePeak = std::min(lowestSincePeak, p[i]);
-        if (!(c.maximum - p[i] <= kCandidateWindow && s[i - 1] <= s[i] && s[i] > s[i + 1]))
-            continue;
-        if (double(p[i]) - lowestSincePeak > kProminence) {
-            peaks.push_back(i);
-            lowestSincePeak = p[i];
-        }
-    }
-    if (peaks.empty())
-        return;
-
-    const double sideDrop = c.dBDown + kExtraSideDrop;
-    std::vector<Band> bands;
-    for (std::size_t n = 0; n < peaks.size(); ++n) {
-        const std::size_t ip = peaks[n];
-        const std::size_t leftBound = n == 0 ? 0 : peaks[n - 1];
-        const std::size_t rightBound = n + 1 == peaks.size() ? last : peaks[n + 1];
-        const double top = p[ip];
-        // Outermost crossings before the side has dropped far enough.
-        std::size_t a = 0, b = 0;
-        bool leftFalls = false, rightFalls = false, aFound = false, bFound = false;
-        for (std::size_t m = ip + 1; m-- > leftBound;) {
-            if (top - p[m] >= c.dBDown && top - p[m + 1] <= c.dBDown) {
-                a = m + 1;
-                aFound = true;
-            }
-            if (top - p[m] > sideDrop) {
-                leftFalls = true;
-                break;
-            }
-        }
-        for (std::size_t m = ip; m <= rightBound; ++m) {
-            if (top - p[m] >= c.dBDown && top - p[m - 1] <= c.dBDown) {
-                b = m - 1;
-                bFound = true;
-            }
-            if (top - p[m] > sideDrop) {
-                rightFalls = true;
-                break;
-            }
-        }
-        // With a negative dBDown a side can fall without ever crossing the level: no edge,
-        // no channel.
-        if (leftFalls && rightFalls && aFound && bFound)
-            bands.push_back({a, b, ip});
-    }
-    if (bands.empty())
-        return;
-
-    results.assign(bands.size(), ChannelRow{});
-    for (std::size_t k = 0; k < bands.size(); ++k) {
-        const Band &band = bands[k];
-        const double top = p[band.peak];
-        const double level = top - c.dBDown;
-        const double pa = p[band.a], paPrev = p[band.a - 1];
-        const double pb = p[band.b], pbNext = p[band.b + 1];
-        // Two samples both on the level leave the edge at the sample itself.
-        const double left =
-            w[band.a] - (paPrev == pa ? 0.0 : c.step * (level - pa) / (paPrev - pa));
-        const double right =
-            w[band.b] + (pbNext == pb ? 0.0 : c.step * (level - pb) / (pbNext - pb));
-        results[k] = {float((left + right) * 0.5), float(right - left), float(top)};
-    }
-    out.channelCount = int(bands.size());
-}
-
-} // namespace
-
 AnalysisOutcome AnalyzeSpectrum(const AnalysisInput &in, ChannelResults &results) {
+    station::AnalysisSettings settings;
+    settings.direction = in.direction == kTransmission ? station::AnalysisDirection::Transmission
+                                                       : station::AnalysisDirection::Reflection;
+    // "-3.0" in the level field asks for the edges 3 dB below the top.
+    settings.levelDb = -station::leadingNumber(in.dBDownText);
+    settings.lowerLimitNm = station::leadingNumber(in.lowerLimitText);
+    settings.upperLimitNm = station::leadingNumber(in.upperLimitText);
+    const station::ChannelAnalysis analysis =
+        station::AnalyzeChannels(in.wavelength, in.power, settings);
+
     AnalysisOutcome out;
-    const std::size_t points = std::min(in.wavelength.size(), in.power.size());
-    if (in.wavelength.size() != in.power.size()) {
-        out.displayInfo = "Spectrum not analysed: " + std::to_string(in.wavelength.size()) +
-                          " wavelengths but " + std::to_string(in.power.size()) + " levels";
+    switch (analysis.refusal) {
+    case station::AnalysisRefusal::LengthMismatch:
+        out.displayInfo = "Spectrum not analysed: " + std::to_string(analysis.wavelengthCount) +
+                          " wavelengths but " + std::to_string(analysis.levelCount) + " levels";
         return out;
-    }
-    if (points < std::size_t(kMinAnalysisPoints)) {
-        out.displayInfo = "Spectrum not analysed: " + std::to_string(points) +
-                          " points, at least " + std::to_string(kMinAnalysisPoints) + " needed";
+    case station::AnalysisRefusal::TooFewPoints:
+        out.displayInfo = "Spectrum not analysed: " + std::to_string(analysis.levelCount) +
+                          " points, at least " + std::to_string(station::kMinAnalysisPoints) +
+                          " needed";
         return out;
-    }
-    Common c = commonPart(in);
-    if (!(c.step > 0.0)) {
-        out.displayInfo = "Spectrum not analysed: wavelength step " + formatFixed(c.step, 4) +
-                          " nm (wavelengths must rise)";
+    case station::AnalysisRefusal::WavelengthsNotRising:
+        out.displayInfo = "Spectrum not analysed: wavelength step " +
+                          station::formatFixed(analysis.stepNm, 4) + " nm (wavelengths must rise)";
         return out;
+    case station::AnalysisRefusal::None:
+        break;
     }
     out.analysed = true;
-    out.lowerILText = formatFixed(c.lowerPower, 3);
-    out.upperILText = formatFixed(c.upperPower, 3);
-    if (in.direction == kTransmission)
-        transmission(in, c, results, out);
-    else
-        reflection(in, c, results, out);
+    out.lowerILText = station::formatFixed(analysis.lowerLimitLevel, 3);
+    out.upperILText = station::formatFixed(analysis.upperLimitLevel, 3);
+    const auto rowOf = [](const station::ChannelRow &row) {
+        return ChannelRow{row.centreNm, row.bandwidthNm, row.levelDb};
+    };
+    if (in.direction == kTransmission) {
+        out.displayInfo = " Transmission channel";
+        // No channel found: the previous rows stay, as the table keeps them.
+        if (!analysis.channels.empty()) {
+            results.clear();
+            for (const station::ChannelRow &row : analysis.channels)
+                results.push_back(rowOf(row));
+        }
+    } else {
+        out.displayInfo = " Reflection channel";
+        // The reflection table is sized to the spectrum: one row per point but the first.
+        results.assign(in.power.size() - 1, ChannelRow{});
+        if (!analysis.channels.empty())
+            results[0] = rowOf(analysis.channels[0]);
+    }
+    out.channelCount = int(analysis.channels.size());
     return out;
 }
 

@@ -1,7 +1,9 @@
-// Channel analysis of one spectrum: the notch around the deepest point (reflection) or
-// every pass band (transmission), each with its centre, its bandwidth at dBDown below
-// its top and its level. Pure code: the windows hand in their texts and take the results.
+// The window's channel analysis step: its texts turned into the core's numbers, the core's
+// rows and levels turned back into the table's rows and the texts the window shows.
 #pragma once
+
+#include "analysis/channel_analysis.h"
+#include "station_names.h"
 
 #include <span>
 #include <string>
@@ -39,15 +41,11 @@ struct AnalysisOutcome {
     std::string upperILText; // ILText2
 };
 
-inline constexpr int kMinAnalysisPoints = 101; // the grid step reads point 100
-
 // Updates results only where the analysis defines them: a transmission analysis that finds
 // no channel, and a spectrum that cannot be analysed, leave the previous rows in place.
 AnalysisOutcome AnalyzeSpectrum(const AnalysisInput &in, ChannelResults &results);
 
-// Centre frequency in THz, in single precision as the tables show it.
-inline float centreFrequencyTHz(float centreNm) {
-    return 299792.458f / centreNm;
-}
+using station::centreFrequencyTHz;
+using station::kMinAnalysisPoints;
 
 } // namespace kmrdemo

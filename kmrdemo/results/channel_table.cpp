@@ -1,6 +1,7 @@
 #include "results/channel_table.h"
 
-#include "ui/number_text.h"
+#include "station_names.h"
+#include "text/number_text.h"
 #include "ui/win_color.h"
 
 #include <QFont>

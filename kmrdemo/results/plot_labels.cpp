@@ -1,6 +1,7 @@
 #include "results/plot_labels.h"
 
-#include "ui/number_text.h"
+#include "station_names.h"
+#include "text/number_text.h"
 
 namespace kmrdemo {
 

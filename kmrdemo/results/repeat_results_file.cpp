@@ -1,6 +1,7 @@
 #include "results/repeat_results_file.h"
 
-#include "ui/number_text.h"
+#include "station_names.h"
+#include "text/number_text.h"
 
 #include <cerrno>
 #include <cstdio>

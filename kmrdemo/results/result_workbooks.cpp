@@ -1,6 +1,7 @@
 #include "results/result_workbooks.h"
 
-#include "ui/number_text.h"
+#include "station_names.h"
+#include "text/number_text.h"
 
 #include <xlsxwriter.h>
 

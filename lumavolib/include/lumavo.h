@@ -45,6 +45,27 @@ LUMAVO_API int Lumavo_Read_PowerMeter(int handle, int channel, float *power);
 LUMAVO_API int Lumavo_Stop_Scan(int handle);
 LUMAVO_API void Lumavo_Stop_All(void);
 
+/* The text of a result code (one line, English, the library's own words where a box
+ * already says it); never NULL, "Unknown result code" for a code the library never gives. */
+LUMAVO_API const char *Lumavo_Status_Text(int code);
+
+/* The eight exports of namespace KVR_Lumavo below, under their plain names for C, ctypes
+ * and dlsym. C++ sees these declarations only with LUMAVO_PLAIN_NAMES defined, so that a
+ * caller's `using namespace KVR_Lumavo` stays unambiguous. */
+#if !defined(__cplusplus) || defined(LUMAVO_PLAIN_NAMES)
+LUMAVO_API int Lumavo_TxData(int handle, unsigned char *frame, int length, int waitReply);
+LUMAVO_API int Lumavo_RxData(int handle, char *message, int *length);
+LUMAVO_API int Lumavo_Is_RxData_Ready(int handle);
+LUMAVO_API int Lumavo_Is_TLS_On(int handle);
+LUMAVO_API int Lumavo_Get_CH_Data(int handle, float *samples, int which, int *count);
+LUMAVO_API int Lumavo_Start_Scan_Raw(int handle, int startWL, int stopWL, int sweepSpeed,
+                                     int stepMode);
+LUMAVO_API int Lumavo_CH_Scan(int handle, int startWL, int stopWL, int sweepSpeed, int averageCount,
+                              int channelCode, int stepMode);
+LUMAVO_API int Lumavo_Start_Logging_Data(int handle, int logPoints, int logCodeA, int logCodeB,
+                                         int channelCode);
+#endif
+
 #ifdef __cplusplus
 }
 

@@ -160,11 +160,15 @@ std::string DeviceModel::truthJson(const LaserSpectrum *laser) const {
 
 void writeTruthFile(const DeviceModel &device, const std::string &path,
                     const LaserSpectrum *laser) {
-    std::ofstream f(path, std::ios::trunc);
+    // Written beside and renamed over, so a reader never sees half of a switched device.
+    const std::string partial = path + ".partial";
+    std::ofstream f(partial, std::ios::trunc);
     f << device.truthJson(laser);
     f.close();
-    if (!f)
+    if (!f || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
         throw std::runtime_error("cannot write the device truth to " + path);
+    }
 }
 
 } // namespace kmrsim

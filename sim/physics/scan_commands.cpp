@@ -3,12 +3,21 @@
 #include "comport/com_path.h"
 #include "physics/scan_module.h"
 
-#include <memory>
-
 namespace kmrsim {
 
-void RegisterScanCommands(ModuleDispatcher &dispatcher, SimWorld &world,
-                          const CalibrationContent &content) {
+std::string DeviceSwitch::deviceName() const {
+    return module_->device().name();
+}
+
+void DeviceSwitch::select(const std::string &name) {
+    DeviceModel device = DeviceModel::fromName(name);
+    const LaserSpectrum laser = module_->laser();
+    module_->setDevice(device);
+    writeTruthFile(device, truthPath_, &laser);
+}
+
+std::shared_ptr<DeviceSwitch> RegisterScanCommands(ModuleDispatcher &dispatcher, SimWorld &world,
+                                                   const CalibrationContent &content) {
     ScanOptions options = ScanOptions::fromOptions(world.options);
     std::string truthPath = options.truthOut;
     if (truthPath.empty())
@@ -21,6 +30,7 @@ void RegisterScanCommands(ModuleDispatcher &dispatcher, SimWorld &world,
     for (const char *word : {"SIGN", "REFC", "RULE", "TIAS"})
         dispatcher.add(word, [module](const wire::Frame &f) { return module->block(f); });
     dispatcher.add("DLOG", [module](const wire::Frame &f) { return module->log(f); });
+    return std::make_shared<DeviceSwitch>(module, truthPath);
 }
 
 } // namespace kmrsim

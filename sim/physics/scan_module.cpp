@@ -31,6 +31,16 @@ ScanModule::ScanModule(SimWorld &world, const CalibrationContent &content, ScanO
       physics_(content, options_.wrongClockSpacing ? 1.35 : 1.0),
       device_(DeviceModel::fromName(options_.device)), rng_(options_.seed) {}
 
+DeviceModel ScanModule::device() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return device_;
+}
+
+void ScanModule::setDevice(DeviceModel device) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    device_ = std::move(device);
+}
+
 SweepPlan ScanModule::currentSweep() const {
     SweepPlan p;
     if (world_.laserSimulated.load()) {
@@ -144,6 +154,7 @@ std::vector<Reply> ScanModule::log(const wire::Frame &cmd) {
     // The logging path reads high by the calibration's power offset.
     const double offsetDb = (ch2 ? c.powerOffsetB : c.powerOffsetA) / 256.0;
     double dBm = -75.0;
+    std::lock_guard<std::mutex> lock(mutex_);
     if (moduleSeesLight(world_))
         dBm = detectorInputDbm(physics_, device_, laser(), det, nm) +
               (options_.saturate[ch2 ? 1 : 0] ? kSaturatingExtraDb : 0.0);
@@ -151,7 +162,6 @@ std::vector<Reply> ScanModule::log(const wire::Frame &cmd) {
     const double raw = d.rawForLevel(d.levelAt(dBm + offsetDb, readingTenths()));
 
     std::vector<uint16_t> words{0, static_cast<uint16_t>(points)};
-    std::lock_guard<std::mutex> lock(mutex_);
     std::normal_distribution<double> gauss(0.0, 1.0);
     for (int i = 0; i < points; ++i) {
         // A logged value is a reading in the decoded units, taken like any sample.

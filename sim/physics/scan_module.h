@@ -28,7 +28,9 @@ public:
     std::vector<Reply> block(const wire::Frame &command);
     std::vector<Reply> log(const wire::Frame &command);
 
-    const DeviceModel &device() const { return device_; }
+    DeviceModel device() const;
+    // The run-time control's switch: the next sweep or reading goes through this device.
+    void setDevice(DeviceModel device);
     const InstrumentPhysics &physics() const { return physics_; }
     // The sweep the laser makes now (the simulated laser's, else the options').
     SweepPlan currentSweep() const;
