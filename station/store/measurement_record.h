@@ -35,7 +35,7 @@ struct MeasurementRecord {
     int averages = 1;
     int detectorChannel = 0;
     std::string backgroundJson; // the background record the levels are referred to
-    std::vector<float> wavelengthsPm;
+    std::vector<float> wavelengthsNm; // as the station core delivers them
     std::vector<float> levelsDb;
     std::vector<production::ChannelFigures> channels;
     std::optional<production::Limits> limits;

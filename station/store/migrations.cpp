@@ -42,7 +42,7 @@ const std::vector<Migration> &Migrations() {
     detector_channel INTEGER NOT NULL,
     background TEXT NOT NULL,
     points INTEGER NOT NULL,
-    wavelengths_pm {BLOB} NOT NULL,
+    wavelengths_nm {BLOB} NOT NULL,
     levels_db {BLOB} NOT NULL,
     limits TEXT,
     channel_count INTEGER NOT NULL,

@@ -47,7 +47,7 @@ const std::vector<FigureColumn> &FigureColumns() {
 const char *kMeasurementColumns =
     "id, station, module_part_number, module_serial_number, module_firmware, module_model, "
     "laser, dut, operator, started_utc, ended_utc, mode, settings, averages, detector_channel, "
-    "background, points, wavelengths_pm, levels_db, limits, channel_count, channel_count_pass, "
+    "background, points, wavelengths_nm, levels_db, limits, channel_count, channel_count_pass, "
     "verdict, library_version, program_version";
 constexpr int kMeasurementColumnCount = 25;
 
@@ -118,7 +118,7 @@ SaveResult InsertRecord(SqlConnection &db, const MeasurementRecord &r) {
            r.settingsJson.empty() ? std::string("{}") : r.settingsJson,
            static_cast<long long>(r.averages), static_cast<long long>(r.detectorChannel),
            r.backgroundJson.empty() ? std::string("{}") : r.backgroundJson,
-           static_cast<long long>(r.wavelengthsPm.size()), SqlBlob{FloatsToBytes(r.wavelengthsPm)},
+           static_cast<long long>(r.wavelengthsNm.size()), SqlBlob{FloatsToBytes(r.wavelengthsNm)},
            SqlBlob{FloatsToBytes(r.levelsDb)},
            r.limits ? SqlValue(production::LimitsToJson(*r.limits)) : SqlValue(SqlNull{}),
            static_cast<long long>(r.channels.size()),
@@ -205,7 +205,7 @@ std::optional<MeasurementRecord> SelectRecord(SqlConnection &db, const std::stri
                    r.detectorChannel = static_cast<int>(row.integer(c++));
                    r.backgroundJson = row.text(c++);
                    c++; // points: the blobs carry their own length
-                   r.wavelengthsPm = BytesToFloats(row.blob(c++));
+                   r.wavelengthsNm = BytesToFloats(row.blob(c++));
                    r.levelsDb = BytesToFloats(row.blob(c++));
                    if (!row.isNull(c))
                        limitsJson = row.text(c);

@@ -41,7 +41,10 @@ bool LooksLikeUuid(std::string_view t) {
 }
 
 std::string UtcNow() {
-    const auto now = std::chrono::system_clock::now();
+    return UtcText(std::chrono::system_clock::now());
+}
+
+std::string UtcText(std::chrono::system_clock::time_point now) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);

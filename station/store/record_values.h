@@ -1,6 +1,7 @@
 // Small value conversions of the store: identifiers, UTC times and float32 blobs.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,9 @@ namespace station::store {
 std::string NewUuid();
 bool LooksLikeUuid(std::string_view text);
 
-// Now, as "YYYY-MM-DDTHH:MM:SS.mmmZ" (sorts as text in time order).
+// Now, or a given time, as "YYYY-MM-DDTHH:MM:SS.mmmZ" (sorts as text in time order).
 std::string UtcNow();
+std::string UtcText(std::chrono::system_clock::time_point t);
 // Accepts "YYYY-MM-DD", "YYYY-MM-DDTHH:MM[:SS[.mmm]][Z]" and returns the full form, or an
 // empty string for anything else.
 std::string NormaliseUtc(std::string_view text);

@@ -58,9 +58,9 @@ TEST_P(Store, ARecordComesBackAsStored) {
     EXPECT_EQ(back->backgroundJson, r.backgroundJson);
     EXPECT_EQ(back->averages, 2);
     EXPECT_EQ(back->libraryVersion, r.libraryVersion);
-    ASSERT_EQ(back->wavelengthsPm.size(), r.wavelengthsPm.size());
-    EXPECT_EQ(std::memcmp(back->wavelengthsPm.data(), r.wavelengthsPm.data(),
-                          r.wavelengthsPm.size() * sizeof(float)),
+    ASSERT_EQ(back->wavelengthsNm.size(), r.wavelengthsNm.size());
+    EXPECT_EQ(std::memcmp(back->wavelengthsNm.data(), r.wavelengthsNm.data(),
+                          r.wavelengthsNm.size() * sizeof(float)),
               0);
     EXPECT_EQ(
         std::memcmp(back->levelsDb.data(), r.levelsDb.data(), r.levelsDb.size() * sizeof(float)),

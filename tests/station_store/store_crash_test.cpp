@@ -72,7 +72,7 @@ TEST_P(KilledWriter, LeavesNoPartialRecord) {
         before = stored;
         // Every stored measurement is whole: its spectrum, channels, widths and verdicts.
         EXPECT_EQ(Count(*conn, "SELECT COUNT(*) FROM measurements m WHERE "
-                               "length(m.wavelengths_pm) <> 4 * m.points OR "
+                               "length(m.wavelengths_nm) <> 4 * m.points OR "
                                "length(m.levels_db) <> 4 * m.points OR m.points <> 20001"),
                   0);
         EXPECT_EQ(Count(*conn, "SELECT COUNT(*) FROM measurements m WHERE m.channel_count <> "

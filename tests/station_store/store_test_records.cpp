@@ -40,7 +40,7 @@ MeasurementRecord MakeRecord(const std::string &dut, const std::string &op, int 
     r.detectorChannel = 0;
     r.backgroundJson = R"({"takenUtc":"2026-12-13T04:00:00.000Z","kind":"thru"})";
     for (int i = 0; i < points; ++i) {
-        r.wavelengthsPm.push_back(1520000.0f + 2.5f * static_cast<float>(i));
+        r.wavelengthsNm.push_back(1520.0f + 0.0025f * static_cast<float>(i));
         r.levelsDb.push_back(-40.0f + static_cast<float>((i * 7 + seed) % 400) * 0.1f);
     }
     for (int c = 0; c < 8; ++c) {

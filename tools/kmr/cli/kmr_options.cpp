@@ -145,6 +145,7 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
     measureCmd->add_option("--level", measure.levelDb, "bandwidth level below the top, dB (3)");
     measureCmd->add_option("--out", measure.out, "spectrum file: CSV, or JSON when it ends .json");
     measureCmd->add_flag("--json", measure.json, "the whole result as one JSON document on stdout");
+    AddStoreOptions(*measureCmd, measure.store);
 
     AnalyzeCommand analyze;
     auto *analyzeCmd = app.add_subcommand("analyze", "channel analysis of a saved spectrum");
@@ -155,6 +156,9 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
         ->transform(CLI::CheckedTransformer(kDirections, CLI::ignore_case));
     analyzeCmd->add_option("--level", analyze.levelDb, "bandwidth level below the top, dB (3)");
     analyzeCmd->add_flag("--json", analyze.json, "one JSON document on stdout");
+
+    ResultsParser results;
+    AddResultsCommand(app, results);
 
     ParseOutcome outcome;
     // CLI11 reads an unknown command as a stray argument; name it instead.
@@ -167,7 +171,7 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
     if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
         outcome.exit = ExitCode::Usage;
         outcome.text = std::string("kmr: unknown command '") + argv[1] +
-                       "' (ports, info, laser, measure, analyze; see kmr --help)";
+                       "' (ports, info, laser, measure, analyze, results; see kmr --help)";
         return outcome;
     }
     const auto fail = [&](const std::string &message, const CLI::App *where) {
@@ -228,12 +232,25 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
         if (!measure.takeBackground.empty() && !measure.out.empty() &&
             measure.takeBackground == measure.out)
             return fail("--take-background and --out name the same file", measureCmd);
+        if (const std::string why = CheckStoreOptions(measure.store); !why.empty())
+            return fail(why, measureCmd);
+        if (measure.store.wanted() && measure.mode == Mode::Power)
+            return fail("power mode gives no spectrum to judge or store", measureCmd);
+        if (measure.store.wanted() && !measure.takeBackground.empty())
+            return fail("a background being taken is not judged or stored", measureCmd);
         outcome.command = measure;
     }
     if (*analyzeCmd) {
         if (!std::isfinite(analyze.levelDb))
             return fail("--level must be a number of dB", analyzeCmd);
         outcome.command = analyze;
+    }
+    if (*results.command) {
+        if (const std::string why = FinishResultsCommand(results); !why.empty()) {
+            const auto subs = results.command->get_subcommands();
+            return fail(why, subs.empty() ? results.command : subs.front());
+        }
+        outcome.command = results.value;
     }
     return outcome;
 }
