@@ -414,10 +414,10 @@ ExitCode RunMeasure(RunContext &ctx, const MeasureCommand &command) {
         if (command.json)
             doc = MeasurementJson(command, result);
         else if (result.analysis)
-            std::fputs(ChannelTable(*result.analysis,
-                                    result.unit == station::LevelUnit::dB ? "db" : "dbm")
-                           .c_str(),
-                       stdout);
+            std::fputs(
+                ChannelTable(*result.analysis, result.unit == station::LevelUnit::dB ? "db" : "dbm")
+                    .c_str(),
+                stdout);
         const ExitCode code =
             FinishProduction(*production, command, result, command.json ? &doc : nullptr);
         if (command.json)
