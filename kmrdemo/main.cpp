@@ -1,7 +1,7 @@
 // kmrdemo: the operator program of the KMR analyzer and its tunable laser.
+#include "library/lumavo_library.h"
 #include "mainwindow/form1.h"
 #include "station_names.h"
-#include "library/lumavo_library.h"
 #include "ui/fonts.h"
 
 #include <QApplication>

@@ -1,10 +1,9 @@
 #include "mainwindow/analyzer_controls.h"
 
+#include "library/module_identity.h"
 #include "mainwindow/form1_context.h"
 #include "mainwindow/widget_state.h"
 #include "ui/win_color.h"
-
-#include "lumavo_info.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,14 +15,6 @@ namespace kmrdemo {
 using namespace wincolor;
 
 namespace {
-
-struct Band {
-    const char *code, *start, *stop;
-};
-constexpr Band kBands[] = {
-    {"OB", "1260", "1340"}, {"EB", "1350", "1450"}, {"SB", "1450", "1530"}, {"CB", "1520", "1570"},
-    {"LB", "1570", "1610"}, {"OE", "1260", "1450"}, {"FB", "1250", "1650"},
-};
 
 // Characters of a text field with the zero bytes removed.
 QString fieldText(const unsigned char *bytes, int size) {
@@ -42,28 +33,25 @@ int portNumber(const QString &entry) {
 } // namespace
 
 bool bandRange(const QString &code, QString &start, QString &stop) {
-    for (const Band &band : kBands) {
-        if (code == QLatin1String(band.code)) {
-            start = QString::fromLatin1(band.start);
-            stop = QString::fromLatin1(band.stop);
-            return true;
-        }
-    }
-    return false;
+    int startNm = 0, stopNm = 0;
+    if (!BandOfCode(code.toStdString(), startNm, stopNm))
+        return false;
+    start = QString::number(startNm);
+    stop = QString::number(stopNm);
+    return true;
 }
 
 QString analyzerInfoList(const char (&version)[9], const unsigned char (&info)[151]) {
-    LumavoInfo decoded;
-    Lumavo_Decode_Info(info, &decoded);
-    const float temperature = static_cast<float>(decoded.temperatureTenths) / 10.0f;
+    const ModuleIdentity id =
+        DecodeModuleInfo(reinterpret_cast<const unsigned char(&)[kModuleInfoBytes]>(info));
+    const auto text = [](const std::string &field) { return QString::fromLatin1(field); };
     const QString crlf = QStringLiteral("\r\n");
     return "0. Lib: " + fieldText(reinterpret_cast<const unsigned char *>(version), 8) + crlf +
-           "1. P/N: " + QString::fromLatin1(decoded.partNumber) + crlf +
-           "2. S/N: " + QString::fromLatin1(decoded.serialNumber) + crlf +
-           "3. M/D: " + QString::fromLatin1(decoded.manufactureDate) + crlf +
-           "4. F/V: " + QString::fromLatin1(decoded.firmwareVersion) + crlf +
-           "5. H/V: " + QString::fromLatin1(decoded.hardwareVersion) + crlf +
-           "6. T =  " + QString::number(temperature, 'g', 7) + " " + QChar(0x00B0) + "C";
+           "1. P/N: " + text(id.partNumber) + crlf + "2. S/N: " + text(id.serialNumber) + crlf +
+           "3. M/D: " + text(id.date) + crlf + "4. F/V: " + text(id.firmware) + crlf +
+           "5. H/V: " + text(id.hardware) + crlf +
+           "6. T =  " + QString::number(static_cast<float>(id.temperatureC), 'g', 7) + " " +
+           QChar(0x00B0) + "C";
 }
 
 void AnalyzerControls::connectSignals() {

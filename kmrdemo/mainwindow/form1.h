@@ -2,7 +2,6 @@
 // to a measurement. The steps live in their role classes; this class wires them up.
 #pragma once
 
-#include "station_names.h"
 #include "laser/tls_link.h"
 #include "mainwindow/analyzer_controls.h"
 #include "mainwindow/form1_context.h"
@@ -10,6 +9,7 @@
 #include "mainwindow/laser_controls.h"
 #include "mainwindow/measure_controls.h"
 #include "mainwindow/mode_controls.h"
+#include "station_names.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -2,13 +2,13 @@
 // binding and the message area. One per window; the role classes hold a reference.
 #pragma once
 
-#include "station_names.h"
 #include "laser/laser_values.h"
+#include "library/lumavo_library.h"
 #include "mainwindow/form1_controls.h"
 #include "mainwindow/language_step.h"
-#include "library/lumavo_library.h"
 #include "mainwindow/message_area.h"
 #include "mainwindow/program_state.h"
+#include "station_names.h"
 
 #include <QString>
 

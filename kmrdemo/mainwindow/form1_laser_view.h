@@ -2,8 +2,8 @@
 // the link reads or writes.
 #pragma once
 
-#include "station_names.h"
 #include "laser/laser_view.h"
+#include "station_names.h"
 
 class QComboBox;
 

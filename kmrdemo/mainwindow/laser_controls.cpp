@@ -1,11 +1,11 @@
 #include "mainwindow/laser_controls.h"
 
-#include "station_names.h"
 #include "laser/event_wait.h"
 #include "laser/tls_frame.h"
 #include "laser/tls_link.h"
 #include "mainwindow/form1_context.h"
 #include "mainwindow/widget_state.h"
+#include "station_names.h"
 #include "ui/win_color.h"
 
 #include <QCheckBox>
@@ -102,10 +102,7 @@ void LaserControls::laserOnOff() {
 
 void LaserControls::laserOn() {
     Form1Controls &c = ctx_.c;
-    QString frame = kLsonText, reply, checksum;
-    link_.SendTlsCommand(1, TlsLastIndex(0), 0, frame);
-    link_.ReadTlsReply(reply, checksum);
-    link_.ReadSweepSetting();
+    link_.SetEmission(true);
     ctx_.info.setColor(kBlack);
     ctx_.info.setText(ctx_.pick("TLS is On", "激光已经打开"));
     c.TLSOnOff->setText(ctx_.pick("Set TLS Off", "关闭TLS"));
@@ -119,9 +116,7 @@ void LaserControls::laserOn() {
 
 void LaserControls::laserOff() {
     Form1Controls &c = ctx_.c;
-    QString frame = kLsofText, reply, checksum;
-    link_.SendTlsCommand(1, TlsLastIndex(0), 0, frame);
-    link_.ReadTlsReply(reply, checksum);
+    link_.SetEmission(false);
     ctx_.info.setColor(kBlack);
     ctx_.info.setText(ctx_.pick("TLS is Off", "激光已经关闭"));
     c.TLSOnOff->setText(ctx_.pick("Set TLS On", "打开激光"));
@@ -148,13 +143,12 @@ void LaserControls::sweepStartStop() {
 
 void LaserControls::sweepOn() {
     Form1Controls &c = ctx_.c;
-    if (!link_.SendSweepStart(c.Text[1]->text(), c.Text[2]->text(), c.Text[3]->text())) {
+    QString reply;
+    if (!link_.StartSweep(c.Text[1]->text(), c.Text[2]->text(), c.Text[3]->text(), reply)) {
         // Refused before sending (the reason is in DisplayInfo): the laser is not sweeping.
         c.StartStopSweep->setChecked(false);
         return;
     }
-    QString reply, checksum;
-    link_.ReadTlsReply(reply, checksum);
     ctx_.info.setColor(kBlack);
     c.StartStopSweep->setText(ctx_.pick("Stop TLS Sweep", "停止TLS扫描"));
     paintButton(c.StartStopSweep, kGreen);
@@ -171,10 +165,7 @@ void LaserControls::sweepOn() {
 
 void LaserControls::sweepOff() {
     Form1Controls &c = ctx_.c;
-    QString frame = kSwspText, reply, checksum;
-    link_.SendTlsCommand(3, TlsLastIndex(0), 0, frame);
-    WaitMilliseconds(200);
-    link_.ReadTlsReply(reply, checksum);
+    const QString reply = link_.StopSweep();
     ctx_.info.setColor(kBlack);
     ctx_.info.setText(ctx_.pick("TLS stops sweeping", "TLS停止扫描"));
     c.StartStopSweep->setText(ctx_.pick("Start TLS Sweep", "开始TLS扫描"));

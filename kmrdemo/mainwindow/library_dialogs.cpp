@@ -1,7 +1,7 @@
 #include "mainwindow/library_dialogs.h"
 
-#include "station_names.h"
 #include "library/lumavo_library.h"
+#include "station_names.h"
 
 #include <QApplication>
 #include <QFileDialog>

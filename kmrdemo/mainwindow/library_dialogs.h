@@ -15,7 +15,6 @@ namespace kmrdemo {
 
 using namespace station;
 
-
 namespace library_dialogs {
 
 // Installs both hooks; parent is the window the dialogs are modal to.

@@ -1,13 +1,14 @@
 #include "mainwindow/measure_controls.h"
 
-#include "station_names.h"
 #include "laser/event_wait.h"
 #include "laser/tls_link.h"
 #include "mainwindow/form1_context.h"
 #include "mainwindow/widget_state.h"
 #include "measure/cycle_steps.h"
+#include "measurement/measurement_cycle.h"
 #include "results/form2.h"
 #include "results/repeat_results_file.h"
+#include "station_names.h"
 #include "text/number_text.h"
 #include "ui/win_color.h"
 
@@ -32,13 +33,6 @@ namespace kmrdemo {
 using namespace wincolor;
 
 namespace {
-
-// Slots offered to the align-mode fetch: the library delivers the scan's whole sample count,
-// which a fixed-step scan can push past 20001.
-constexpr int kAlignSlots = 65536;
-constexpr int kAlignRequest = 20001;
-constexpr int kMaxDataLength = 20001;
-constexpr int kScanPollMs = 10;
 
 std::int32_t fieldOf(const QLineEdit *edit) {
     return fieldInteger(edit->text().toStdString());
@@ -92,6 +86,52 @@ bool MeasureControls::stopWanted() const {
     return repeatDepth_ > 0 && (ctx_.state.RepeatStop == 1 || !ctx_.c.RepeatMeasure->isChecked());
 }
 
+// The window's side of the core's cycle: waits keep the window's events running, a stop
+// comes from the stop button or the repeat toggle, and the power meter's tuning is the
+// laser link's set-wavelength step on Text4.
+class MeasureControls::WindowHooks : public CycleHooks {
+public:
+    explicit WindowHooks(MeasureControls &controls) : controls_(controls) {}
+    void wait(double ms) override { WaitMilliseconds(ms); }
+    bool stopWanted(StopPoint where) override {
+        if (where == StopPoint::PowerRead)
+            return controls_.stopWanted();
+        return controls_.repeatDepth_ > 0 && controls_.ctx_.state.RepeatStop == 1;
+    }
+    void tuneLaser(double) override { controls_.link_.SetTlsWavelength(); }
+    // The stop button has stopped the scan already.
+    bool stopScanOnStop() const override { return false; }
+
+private:
+    MeasureControls &controls_;
+};
+
+MeasurementRequest MeasureControls::requestFromFields() const {
+    Form1Controls &c = ctx_.c;
+    MeasurementRequest request;
+    if (c.CheckPowerMeter->isChecked())
+        request.mode = MeasurementMode::PowerMeter;
+    else if (c.CheckAlignMode->isChecked())
+        request.mode = MeasurementMode::LaserSpectrum;
+    else
+        request.mode = MeasurementMode::Device;
+    request.startNm = fieldOf(c.Text[1]);
+    request.stopNm = fieldOf(c.Text[2]);
+    request.speedNmPerS = fieldOf(c.Text[3]);
+    request.averages = fieldOf(c.Text[6]);
+    request.points = fieldOf(c.Text[7]);
+    const int ch = ctx_.state.ChannelIndex;
+    request.channel = ch + 1;
+    if (c.TakeBackground->isChecked()) {
+        request.background = BackgroundHandling::TakeAsBackground;
+    } else if (c.MeasureSpectrum->isChecked() && c.CheckRemoveBKG->isChecked()) {
+        request.background = BackgroundHandling::Remove;
+        request.backgroundDb = data_.BackgroundCh[ch];
+    }
+    request.powerMeterWavelengthNm = leadingNumber(c.Text[4]->text().toStdString());
+    return request;
+}
+
 void MeasureControls::RunMeasurement(std::int32_t &result) {
     Form1Controls &c = ctx_.c;
     failureDetail_.clear();
@@ -101,39 +141,47 @@ void MeasureControls::RunMeasurement(std::int32_t &result) {
     const int ch = ctx_.state.ChannelIndex;
     if (c.BasePower->isChecked())
         data_.BasePowerTaken[ch] = 0;
-
-    if (c.CheckPowerMeter->isChecked()) {
-        result = powerMeter() ? 1 : 0;
-    } else if (c.CheckAlignMode->isChecked()) {
-        result = alignSpectrum() ? 1 : 0;
-    } else if (c.CheckKMRScanMode->isChecked()) {
-        deviceSpectrum(result);
-    } else {
+    if (!c.CheckPowerMeter->isChecked() && !c.CheckAlignMode->isChecked() &&
+        !c.CheckKMRScanMode->isChecked()) {
         result = 1;
+        return;
+    }
+
+    MeasurementResult measured;
+    measured.request = requestFromFields();
+    const MeasurementRequest &request = measured.request;
+    WindowHooks hooks(*this);
+    MeasurementCycle cycle(ctx_.library, ctx_.state.AnalyzerHandle,
+                           stepModeFor(ctx_.laser.SweepSettingCode));
+    cycle.setUniform(uniformRandom);
+    const CycleOutcome outcome = cycle.run(request, hooks, measured);
+    switch (request.mode) {
+    case MeasurementMode::PowerMeter:
+        result = powerMeterDone(outcome, measured) ? 1 : 0;
+        break;
+    case MeasurementMode::LaserSpectrum:
+        result = spectrumDone(QStringLiteral("Scan Raw Code = "), outcome, measured) ? 1 : 0;
+        break;
+    case MeasurementMode::Device:
+        result = spectrumDone(QStringLiteral("Scan KMR Code = "), outcome, measured) ? 1 : 0;
+        // A failed fetch of the device's data reports the fetch's own code.
+        if (outcome.status == MeasurementStatus::FetchFailed)
+            result = outcome.libraryCode;
+        break;
     }
 }
 
-bool MeasureControls::powerMeter() {
+bool MeasureControls::powerMeterDone(const CycleOutcome &outcome,
+                                     const MeasurementResult &measured) {
     Form1Controls &c = ctx_.c;
     const int ch = ctx_.state.ChannelIndex;
-    link_.SetTlsWavelength();
-    WaitMilliseconds(200);
-    float reading = 0.0f;
-    int code = 0;
-    for (int attempt = 0; attempt < kPowerReadAttempts; ++attempt) {
-        code = ctx_.library.Read_PowerMeter(ctx_.state.AnalyzerHandle, ch, &reading);
-        if (code == 1)
-            break;
-        if (stopWanted())
-            break;
-        WaitMilliseconds(50);
-    }
-    if (code != 1) {
-        failureDetail_ = "Power Meter Code = " + QString::number(code) + "\r\n" +
+    if (outcome.status != MeasurementStatus::Ok || !measured.powerDbm) {
+        failureDetail_ = "Power Meter Code = " + QString::number(outcome.libraryCode) + "\r\n" +
                          ctx_.pick("Please check status", "请检查状态");
         ctx_.info.show("Arial", kRed, failureDetail_);
         return false;
     }
+    const float reading = *measured.powerDbm;
     // Only a successful reading becomes the channel's base.
     if (c.BasePower->isChecked() && data_.BasePowerTaken[ch] == 0) {
         data_.BasePower[ch] = reading;
@@ -155,134 +203,71 @@ void MeasureControls::reportScanFailure(const QString &prefix, int code, bool fe
                       ctx_.pick("Please check status", "请检查状态"));
 }
 
-bool MeasureControls::pollScanDone(const QString &prefix, double limitMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(limitMs));
-    for (;;) {
-        const int status = ctx_.library.Is_Scan_Done(ctx_.state.AnalyzerHandle);
-        if (status == 1)
-            return true;
-        if (status < 0) {
-            reportScanFailure(prefix, status, false);
-            failureDetail_ = ctx_.c.DisplayInfo->toPlainText();
-            return false;
-        }
-        if (repeatDepth_ > 0 && ctx_.state.RepeatStop == 1) {
-            failureDetail_ = ctx_.pick("Scan stopped", "扫描已停止");
-            return false;
-        }
-        if (Clock::now() >= deadline) {
-            ctx_.library.Stop_Scan(ctx_.state.AnalyzerHandle);
-            failureDetail_ = prefix + QString::number(status) + "\r\n" +
-                             ctx_.pick("The scan did not finish in time", "扫描未在规定时间内完成");
-            return false;
-        }
-        // Short: the wait bounds how late a finished scan is noticed, it adds no settling time.
-        WaitMilliseconds(kScanPollMs);
-    }
+void MeasureControls::keepSpectrum(MeasurementResult &measured) {
+    data_.LastIndex = static_cast<std::int32_t>(measured.level.size()) - 1;
+    data_.WavelengthData = std::move(measured.wavelengthNm);
+    data_.PowerData = std::move(measured.level);
 }
 
-bool MeasureControls::alignSpectrum() {
+bool MeasureControls::spectrumDone(const QString &prefix, const CycleOutcome &outcome,
+                                   MeasurementResult &measured) {
     Form1Controls &c = ctx_.c;
-    const QString prefix = QStringLiteral("Scan Raw Code = ");
-    const std::int32_t start = fieldOf(c.Text[1]), stop = fieldOf(c.Text[2]),
-                       speed = fieldOf(c.Text[3]);
-    const int code = ctx_.library.AlignMode_Scan(ctx_.state.AnalyzerHandle, start, stop, speed,
-                                                 ctx_.state.ChannelIndex,
-                                                 stepModeFor(ctx_.laser.SweepSettingCode));
-    if (code != 1) {
-        reportScanFailure(prefix, code, false);
+    const int ch = ctx_.state.ChannelIndex;
+    switch (outcome.status) {
+    case MeasurementStatus::Ok:
+        break;
+    case MeasurementStatus::StartFailed:
+        reportScanFailure(prefix, outcome.startCode, false);
         return false;
-    }
-    if (!pollScanDone(prefix, scanPollLimitMs(start, stop, speed, 1)))
+    case MeasurementStatus::ScanFailed:
+        reportScanFailure(prefix, outcome.libraryCode, false);
+        failureDetail_ = c.DisplayInfo->toPlainText();
         return false;
-    std::vector<float> wavelength(kAlignSlots), power(kAlignSlots);
-    int count = kAlignRequest;
-    const int fetched =
-        ctx_.library.Get_AlignMode_Data(ctx_.state.AnalyzerHandle, wavelength.data(), power.data(),
-                                        &count, ctx_.state.ChannelIndex);
-    if (fetched != 1) {
-        reportScanFailure(prefix, code, true);
+    case MeasurementStatus::Cancelled:
+        failureDetail_ = ctx_.pick("Scan stopped", "扫描已停止");
         return false;
-    }
-    count = std::clamp(count, 0, kAlignSlots);
-    if (count < 1) {
+    case MeasurementStatus::TimedOut:
+        failureDetail_ = prefix + QString::number(outcome.lastPollStatus) + "\r\n" +
+                         ctx_.pick("The scan did not finish in time", "扫描未在规定时间内完成");
+        return false;
+    case MeasurementStatus::PointsRejected:
+        failureDetail_ = prefix + QString::number(outcome.rejectedPoints);
+        return false;
+    case MeasurementStatus::FetchFailed:
+        reportScanFailure(prefix, outcome.startCode, true);
+        return false;
+    case MeasurementStatus::NoData:
         failureDetail_ = ctx_.pick("The scan delivered no data", "扫描没有返回数据");
         return false;
+    case MeasurementStatus::BackgroundMissing:
+    case MeasurementStatus::BackgroundTooShort:
+        keepSpectrum(measured);
+        failureDetail_ = outcome.status == MeasurementStatus::BackgroundMissing
+                             ? ctx_.pick("No background was taken on this channel\r\n"
+                                         "Please take a background first",
+                                         "此通道没有背景数据\r\n请先测量背景")
+                             : ctx_.pick("The background of this channel has fewer points than "
+                                         "the spectrum\r\nPlease take a background again",
+                                         "此通道的背景点数少于光谱点数\r\n请重新测量背景");
+        ctx_.info.show("Arial", kRed, failureDetail_);
+        persistentFailure_ = true;
+        return false;
+    default:
+        failureDetail_ = QString::fromUtf8(MeasurementStatusName(outcome.status));
+        return false;
     }
-    wavelength.resize(count);
-    power.resize(count);
-    data_.WavelengthData = std::move(wavelength);
-    data_.PowerData = std::move(power);
-    data_.LastIndex = count - 1;
-    picometresToNanometres(data_.WavelengthData);
-    replaceAlignTail(data_.PowerData, uniformRandom);
-    data_.DataKind = 1;
-    return true;
-}
-
-void MeasureControls::deviceSpectrum(std::int32_t &result) {
-    Form1Controls &c = ctx_.c;
-    const QString prefix = QStringLiteral("Scan KMR Code = ");
-    const int ch = ctx_.state.ChannelIndex;
-    const std::int32_t start = fieldOf(c.Text[1]), stop = fieldOf(c.Text[2]),
-                       speed = fieldOf(c.Text[3]), average = fieldOf(c.Text[6]),
-                       length = fieldOf(c.Text[7]);
-    const int code = ctx_.library.Start_Scan(ctx_.state.AnalyzerHandle, start, stop, speed, average,
-                                             length, ch, stepModeFor(ctx_.laser.SweepSettingCode));
-    if (code != 1) {
-        reportScanFailure(prefix, code, false);
-        result = 0;
-        return;
-    }
-    if (!pollScanDone(prefix, scanPollLimitMs(start, stop, speed, average))) {
-        result = 0;
-        return;
-    }
-    if (length < 1 || length > kMaxDataLength) { // the library accepted what it should not
-        failureDetail_ = prefix + QString::number(length);
-        result = 0;
-        return;
-    }
-    std::vector<float> wavelength(length), power(length);
-    const int fetched = ctx_.library.Get_ScanData(ctx_.state.AnalyzerHandle, wavelength.data(),
-                                                  power.data(), length, ch);
-    if (fetched != 1) {
-        reportScanFailure(prefix, code, true);
-        result = fetched;
-        return;
-    }
-    data_.WavelengthData = std::move(wavelength);
-    data_.PowerData = std::move(power);
-    data_.LastIndex = length - 1;
-    picometresToNanometres(data_.WavelengthData);
-
-    if (c.TakeBackground->isChecked()) {
+    keepSpectrum(measured);
+    if (measured.request.mode == MeasurementMode::LaserSpectrum) {
+        data_.DataKind = 1;
+    } else if (measured.request.background == BackgroundHandling::TakeAsBackground) {
         data_.BackgroundCh[ch] = data_.PowerData;
         data_.DataKind = 2;
         data_.BackgroundTaken = 1;
         ctx_.state.BackgroundTaken = 1;
     } else if (c.MeasureSpectrum->isChecked()) {
-        if (c.CheckRemoveBKG->isChecked()) {
-            const std::vector<float> &background = data_.BackgroundCh[ch];
-            if (!removeBackground(data_.PowerData, background)) {
-                failureDetail_ =
-                    background.empty()
-                        ? ctx_.pick("No background was taken on this channel\r\n"
-                                    "Please take a background first",
-                                    "此通道没有背景数据\r\n请先测量背景")
-                        : ctx_.pick("The background of this channel has fewer points than "
-                                    "the spectrum\r\nPlease take a background again",
-                                    "此通道的背景点数少于光谱点数\r\n请重新测量背景");
-                ctx_.info.show("Arial", kRed, failureDetail_);
-                persistentFailure_ = true;
-                result = 0;
-                return;
-            }
-        }
         data_.DataKind = 3;
     }
-    result = 1;
+    return true;
 }
 
 void MeasureControls::showResultsWindow() {
@@ -385,7 +370,9 @@ void MeasureControls::repeatMeasure(bool down) {
     std::tm local{};
     localtime_r(&now, &local);
     const std::string fileName = repeatResultsFileName(local);
-    repeatFileName_ = fileName;
+    // A release starts no run: the file of the latest run stays the one it wrote to.
+    if (down)
+        repeatFileName_ = fileName;
     lockRepeatSettings(down);
 
     std::int16_t record = 0;

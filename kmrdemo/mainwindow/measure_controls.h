@@ -1,9 +1,10 @@
-// The measurement cycle of the main window: one measurement in the ticked mode
-// (RunMeasurement), the SingleMeasure click and the RepeatMeasure toggle. Waits process
-// window events, so the stop button, the toggle and the results window stay usable.
+// The main window's measurements: one in the ticked mode (RunMeasurement, the core's cycle
+// on the window's fields), the SingleMeasure click and the RepeatMeasure toggle. Waits
+// process window events, so the stop button, the toggle and the results window stay usable.
 #pragma once
 
 #include "measure/spectrum_analysis.h"
+#include "measurement/measurement_cycle.h"
 
 #include <QString>
 
@@ -54,17 +55,18 @@ public:
     const std::string &repeatFileName() const { return repeatFileName_; }
 
     // Power-meter reads tried before the reading counts as failed.
-    static constexpr int kPowerReadAttempts = 20;
+    static constexpr int kPowerReadAttempts = MeasurementCycle::kPowerReadAttempts;
     // Failed measurements in a row after which a repeat run gives up.
     static constexpr int kRepeatFailureLimit = 3;
 
 private:
-    bool powerMeter();
-    bool alignSpectrum();
-    void deviceSpectrum(std::int32_t &result);
-    // Polls until the scan is done; false (with failureDetail_ set) on a negative status,
-    // a stop, a released repeat toggle or when the scan overruns limitMs.
-    bool pollScanDone(const QString &prefix, double limitMs);
+    class WindowHooks;
+    MeasurementRequest requestFromFields() const;
+    // The cycle's outcome turned into the window's data and messages; true on success.
+    bool powerMeterDone(const CycleOutcome &outcome, const MeasurementResult &measured);
+    bool spectrumDone(const QString &prefix, const CycleOutcome &outcome,
+                      MeasurementResult &measured);
+    void keepSpectrum(MeasurementResult &measured);
     // During a repeat run: the stop button was pressed or the toggle released.
     bool stopWanted() const;
     void reportScanFailure(const QString &prefix, int code, bool fetch);

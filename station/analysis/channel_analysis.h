@@ -52,8 +52,8 @@ struct ChannelAnalysis {
 };
 
 // Wavelengths in nm, ascending; levels in dB or dBm, one per wavelength.
-ChannelAnalysis AnalyzeChannels(std::span<const float> wavelengthNm,
-                                std::span<const float> level, const AnalysisSettings &settings);
+ChannelAnalysis AnalyzeChannels(std::span<const float> wavelengthNm, std::span<const float> level,
+                                const AnalysisSettings &settings);
 
 // An English sentence for a refusal (for logs and headless faces).
 const char *AnalysisRefusalText(AnalysisRefusal refusal);

@@ -10,7 +10,8 @@ namespace station {
 
 namespace {
 
-constexpr double kPreReadWaitMs = 100; // the laser needs this long before it answers
+constexpr double kPreReadWaitMs = 100;     // the laser needs this long before it answers
+constexpr double kSweepStopSettleMs = 200; // and this long after a sweep stop
 const QString kAccepted = QStringLiteral("0000");
 
 bool IsHexText(const QString &text) {
@@ -260,6 +261,32 @@ bool TlsLink::SendSweepStart(const QString &startNm, const QString &stopNm, cons
                                                         static_cast<uint32_t>(stop.value),
                                                         static_cast<uint16_t>(speedWord.value));
     return SendTlsCommand(3, TlsLastIndex(11), 0, frame);
+}
+
+QString TlsLink::SetEmission(bool on) {
+    QString frame = on ? kLsonText : kLsofText, reply, checksum;
+    SendTlsCommand(1, TlsLastIndex(0), 0, frame);
+    ReadTlsReply(reply, checksum);
+    if (on)
+        ReadSweepSetting();
+    return reply;
+}
+
+bool TlsLink::StartSweep(const QString &startNm, const QString &stopNm, const QString &speed,
+                         QString &reply) {
+    if (!SendSweepStart(startNm, stopNm, speed))
+        return false;
+    QString checksum;
+    ReadTlsReply(reply, checksum);
+    return true;
+}
+
+QString TlsLink::StopSweep() {
+    QString frame = kSwspText, reply, checksum;
+    SendTlsCommand(3, TlsLastIndex(0), 0, frame);
+    WaitMilliseconds(kSweepStopSettleMs);
+    ReadTlsReply(reply, checksum);
+    return reply;
 }
 
 } // namespace station

@@ -52,6 +52,15 @@ public:
     // not fit its words. The caller reads the reply.
     bool SendSweepStart(const QString &startNm, const QString &stopNm, const QString &speed);
 
+    // The laser's operations as one exchange each; the reply as hex text (what arrived,
+    // empty when nothing did). Emission on also reads the sweep setting afterwards.
+    QString SetEmission(bool on);
+    // SWST from the fields: false (nothing sent, the reason in DisplayInfo) when a field
+    // does not fit its words; otherwise reply holds the answer.
+    bool StartSweep(const QString &startNm, const QString &stopNm, const QString &speed,
+                    QString &reply);
+    QString StopSweep();
+
     // Device discovery over COM1..COM30 (leaves every port closed).
     void ScanComPorts();
     // The start-up's discovery: silent 100 ms time-outs during the search, then 10 s

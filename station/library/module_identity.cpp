@@ -42,9 +42,10 @@ ModuleIdentity DecodeModuleInfo(const unsigned char (&info)[kModuleInfoBytes]) {
 }
 
 bool BandOfPartNumber(const std::string &partNumber, int &startNm, int &stopNm) {
-    if (partNumber.size() < 5)
-        return false;
-    const std::string code = partNumber.substr(3, 2);
+    return partNumber.size() >= 5 && BandOfCode(partNumber.substr(3, 2), startNm, stopNm);
+}
+
+bool BandOfCode(const std::string &code, int &startNm, int &stopNm) {
     for (const Band &band : kBands) {
         if (code == band.code) {
             startNm = band.start;

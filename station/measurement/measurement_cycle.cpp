@@ -158,9 +158,9 @@ CycleOutcome MeasurementCycle::deviceSpectrum(const MeasurementRequest &request,
                                               MeasurementResult &result) {
     const int ch = request.channel - 1;
     const std::int32_t length = request.points;
-    const int code = library_.Start_Scan(handle_, request.startNm, request.stopNm,
-                                         request.speedNmPerS, request.averages, length, ch,
-                                         stepMode_);
+    const int code =
+        library_.Start_Scan(handle_, request.startNm, request.stopNm, request.speedNmPerS,
+                            request.averages, length, ch, stepMode_);
     if (code != 1) {
         CycleOutcome out = failed(MeasurementStatus::StartFailed, code);
         out.startCode = code;
@@ -196,10 +196,14 @@ CycleOutcome MeasurementCycle::deviceSpectrum(const MeasurementRequest &request,
         background = power;
     } else if (request.background == BackgroundHandling::Remove) {
         if (!removeBackground(power, request.backgroundDb)) {
-            CycleOutcome out = failed(request.backgroundDb.empty()
-                                          ? MeasurementStatus::BackgroundMissing
-                                          : MeasurementStatus::BackgroundTooShort,
-                                      fetched);
+            // The spectrum as measured goes back with the refusal (in dBm, nothing removed).
+            result.wavelengthNm = std::move(wavelength);
+            result.level = std::move(power);
+            result.unit = LevelUnit::dBm;
+            CycleOutcome out =
+                failed(request.backgroundDb.empty() ? MeasurementStatus::BackgroundMissing
+                                                    : MeasurementStatus::BackgroundTooShort,
+                       fetched);
             out.startCode = code;
             return out;
         }

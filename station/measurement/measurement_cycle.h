@@ -47,7 +47,8 @@ public:
         : library_(library), handle_(handle), stepMode_(stepMode) {}
 
     // Fills result.wavelengthNm/level/unit/background or result.powerDbm. On a failure
-    // the result's data are left as they were.
+    // the result's data are left as they were, except a background that cannot be removed:
+    // then the spectrum comes back as measured (dBm).
     CycleOutcome run(const MeasurementRequest &request, CycleHooks &hooks,
                      MeasurementResult &result);
 
@@ -67,8 +68,7 @@ private:
                                 MeasurementResult &result);
     // Polls until the scan is done; Ok, ScanFailed (negative status), Cancelled or TimedOut
     // (the scan is stopped).
-    CycleOutcome pollScanDone(double limitMs, double sweepMs, double transferMs,
-                              CycleHooks &hooks);
+    CycleOutcome pollScanDone(double limitMs, double sweepMs, double transferMs, CycleHooks &hooks);
 
     LumavoLibrary &library_;
     int handle_;

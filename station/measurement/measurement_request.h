@@ -10,7 +10,8 @@
 namespace station {
 
 enum class MeasurementMode {
-    Device,        // the module's own scan (Start_Scan): a spectrum in dBm, or dB with a background removed
+    Device,        // the module's own scan (Start_Scan): a spectrum in dBm, or dB with a background
+                   // removed
     LaserSpectrum, // the align-mode scan of the laser's light (AlignMode_Scan), dBm
     PowerMeter     // one power reading at powerMeterWavelengthNm, dBm
 };

@@ -10,8 +10,8 @@
 #include <QThread>
 
 #include <atomic>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -21,8 +21,10 @@ namespace station {
 
 namespace {
 
-constexpr double kSweepStopSettleMs = 200; // the laser answers SWSP only after this
+using Clock = std::chrono::steady_clock;
 constexpr int kDiscoveryTimeoutMs = 100;
+// How long after its sweep a stopped module may still be answering.
+constexpr auto kModuleTurnAround = std::chrono::milliseconds(500);
 
 // The laser link's view for a face without windows: what it would show is kept as the
 // latest message (and logged); the single wavelength comes from the caller.
@@ -152,8 +154,8 @@ public:
         unsigned char info[kModuleInfoBytes + 1] = {};
         const int code = library_.Get_Info(handle, info);
         if (code != 1)
-            return {false, code, "the module's information could not be read (" +
-                                     statusText(code) + ")"};
+            return {false, code,
+                    "the module's information could not be read (" + statusText(code) + ")"};
         identity = DecodeModuleInfo(reinterpret_cast<unsigned char(&)[kModuleInfoBytes]>(info));
         const std::lock_guard lock(identityMutex_);
         module_ = identity;
@@ -214,20 +216,9 @@ public:
         return {true, 0, "information read"};
     }
 
-    CommandOutcome laserCommand(const QString &frameText, int mode, double settleMs) {
-        if (!link_->IsPortOpen())
-            return {false, -1, "no laser connected"};
-        view_.lastProblem.clear();
-        QString frame = frameText;
-        if (!link_->SendTlsCommand(mode, TlsLastIndex(0), 0, frame))
-            return {false, -1, problemOr("the command could not be sent")};
-        WaitMilliseconds(settleMs);
-        return laserReply();
-    }
-
-    CommandOutcome laserReply() {
-        QString reply, checksum;
-        if (link_->ReadTlsReply(reply, checksum) != TlsReadResult::Complete)
+    // The outcome of an exchange from its reply's status word.
+    CommandOutcome laserOutcome(const QString &reply) const {
+        if (reply.isEmpty())
             return {false, -1, problemOr("the laser did not answer")};
         bool ok = false;
         const int status = ReplyStatusText(reply).toInt(&ok, 16);
@@ -237,14 +228,17 @@ public:
     }
 
     CommandOutcome laserOn() {
-        CommandOutcome out = laserCommand(kLsonText, 1, 0);
-        if (out.ok)
-            link_->ReadSweepSetting();
-        return out;
+        if (!link_->IsPortOpen())
+            return {false, -1, "no laser connected"};
+        view_.lastProblem.clear();
+        return laserOutcome(link_->SetEmission(true));
     }
 
     CommandOutcome laserOff() {
-        CommandOutcome out = laserCommand(kLsofText, 1, 0);
+        if (!link_->IsPortOpen())
+            return {false, -1, "no laser connected"};
+        view_.lastProblem.clear();
+        const CommandOutcome out = laserOutcome(link_->SetEmission(false));
         if (out.ok)
             sweepStarted_ = false; // no light, no sweep
         return out;
@@ -254,16 +248,20 @@ public:
         if (!link_->IsPortOpen())
             return {false, -1, "no laser connected"};
         view_.lastProblem.clear();
-        if (!link_->SendSweepStart(QString::number(startNm), QString::number(stopNm),
-                                   QString::number(speed)))
-            return {false, -1, problemOr("the sweep could not be sent")};
-        CommandOutcome out = laserReply();
+        QString reply;
+        if (!link_->StartSweep(QString::number(startNm), QString::number(stopNm),
+                               QString::number(speed), reply))
+            return {false, -1, problemOr("the sweep settings do not fit the laser's frame")};
+        const CommandOutcome out = laserOutcome(reply);
         sweepStarted_ = sweepStarted_ || out.ok;
         return out;
     }
 
     CommandOutcome stopLaserSweep() {
-        CommandOutcome out = laserCommand(kSwspText, 3, kSweepStopSettleMs);
+        if (!link_->IsPortOpen())
+            return {false, -1, "no laser connected"};
+        view_.lastProblem.clear();
+        const CommandOutcome out = laserOutcome(link_->StopSweep());
         if (out.ok)
             sweepStarted_ = false;
         return out;
@@ -292,8 +290,7 @@ public:
         return true;
     }
 
-    MeasurementResult measure(const MeasurementRequest &request,
-                              const ProgressCallback &progress);
+    MeasurementResult measure(const MeasurementRequest &request, const ProgressCallback &progress);
 
 private:
     class Hooks;
@@ -341,6 +338,7 @@ private:
     QuietLaserView view_;
     std::unique_ptr<TlsLink> link_;
     bool sweepStarted_ = false;
+    Clock::time_point moduleBusyUntil_{};
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -422,14 +420,28 @@ MeasurementResult StationSession::Worker::measure(const MeasurementRequest &requ
             return finish(MeasurementStatus::LaserFailed, swept.code, swept.text);
         drivingSweep = true;
     }
+    Hooks hooks(*this, progress);
+    // A module whose scan was stopped here still sweeps to its end (the stop is the
+    // library's alone): a new scan waits for it rather than meet its late answer.
+    hooks.wait(std::chrono::duration<double, std::milli>(moduleBusyUntil_ - Clock::now()).count());
     CycleOutcome outcome;
     if (cancel) {
         outcome.status = MeasurementStatus::Cancelled;
         outcome.libraryCode = 0;
     } else {
-        Hooks hooks(*this, progress);
+        const auto scanStarted = Clock::now();
         MeasurementCycle cycle(library_, handle, stepModeFor(values_.SweepSettingCode));
         outcome = cycle.run(request, hooks, result);
+        if (isSweepMode(request.mode) && (outcome.status == MeasurementStatus::Cancelled ||
+                                          outcome.status == MeasurementStatus::TimedOut)) {
+            const double sweepMs =
+                expectedSweepMs(request.startNm, request.stopNm, request.speedNmPerS,
+                                request.mode == MeasurementMode::Device ? request.averages : 1);
+            moduleBusyUntil_ = scanStarted +
+                               std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double, std::milli>(sweepMs)) +
+                               kModuleTurnAround;
+        }
     }
     if (drivingSweep)
         stopLaserSweep();
@@ -446,7 +458,8 @@ void AnalyseResult(MeasurementResult &result) {
     result.statusText = MeasurementStatusName(result.status);
     if (result.status == MeasurementStatus::Refused)
         result.statusText += std::string(": ") + RequestRefusalText(result.refusal);
-    if (result.status != MeasurementStatus::Ok || result.request.mode == MeasurementMode::PowerMeter ||
+    if (result.status != MeasurementStatus::Ok ||
+        result.request.mode == MeasurementMode::PowerMeter ||
         result.request.background == BackgroundHandling::TakeAsBackground)
         return;
     result.analysis = AnalyzeChannels(result.wavelengthNm, result.level, result.request.analysis);
@@ -562,7 +575,8 @@ CommandOutcome StationSession::readLaserInfo(LaserIdentity &identity) {
 }
 
 CommandOutcome StationSession::startLaserSweep(int startNm, int stopNm, int speedNmPerS) {
-    return worker_->call([=, this] { return worker_->startLaserSweep(startNm, stopNm, speedNmPerS); });
+    return worker_->call(
+        [=, this] { return worker_->startLaserSweep(startNm, stopNm, speedNmPerS); });
 }
 
 CommandOutcome StationSession::stopLaserSweep() {

@@ -6,6 +6,7 @@
 
 #include "mainwindow/measure_controls.h"
 #include "results/form2.h"
+#include "session/station_session.h"
 #include "ui/win_color.h"
 
 #include <QApplication>
@@ -413,6 +414,46 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailingScanTest,
                          [](const ::testing::TestParamInfo<FailingScan> &info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(CycleTest, TheWindowAndTheStationCoreMeasureTheSameSpectrumAndRows) {
+    // Two simulators started alike give the same first sweep (same seed): one measured
+    // through the core's session, the other through the window.
+    const std::vector<std::string> args = {"--device",      "dwdm",          "--no-laser",
+                                           "--sweep-start", "1545",          "--sweep-stop",
+                                           "1565",          "--sweep-speed", "100"};
+    station::MeasurementResult core;
+    {
+        SimProcess coreSim(args);
+        station::SessionOptions options;
+        options.libraryPath = QStringLiteral(LUMAVO_SO_PATH);
+        options.headlessConfig.log = [](const std::string &) {};
+        station::StationSession session(options);
+        ASSERT_TRUE(session.connectModule(6).ok);
+        station::MeasurementRequest request;
+        request.startNm = 1545;
+        request.stopNm = 1565;
+        request.speedNmPerS = 100;
+        request.points = 20001;
+        core = session.measure(request);
+        ASSERT_TRUE(core.ok()) << core.statusText;
+    }
+
+    REQUIRE_CONNECTED(startDeviceMode({"--device", "dwdm"}, "1545", "1565", "20001"));
+    click(c().MeasureSpectrum);
+    click(c().SingleMeasure);
+    ASSERT_EQ(data().DataKind, 3) << info().toStdString();
+    EXPECT_EQ(data().WavelengthData, core.wavelengthNm);
+    EXPECT_EQ(data().PowerData, core.level);
+    ASSERT_TRUE(core.analysis.has_value());
+    ASSERT_EQ(data().ChannelCount, 8);
+    ASSERT_EQ(core.analysis->channels.size(), 8u);
+    for (std::size_t k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(data().Results[k].centre, core.analysis->channels[k].centreNm);
+        EXPECT_EQ(data().Results[k].bandwidth, core.analysis->channels[k].bandwidthNm);
+        EXPECT_EQ(data().Results[k].level, core.analysis->channels[k].levelDb);
+    }
+}
 
 } // namespace
 } // namespace kmrtest

@@ -29,6 +29,19 @@ const std::map<std::string, LaserAction> kLaserActions{
     {"info", LaserAction::Info}, {"sweep", LaserAction::Sweep},
     {"stop", LaserAction::Stop}, {"wavelength", LaserAction::Wavelength}};
 
+std::string Lower(std::string text) {
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+template <class T> std::vector<std::string> NamesOf(const std::map<std::string, T> &table) {
+    std::vector<std::string> names;
+    for (const auto &entry : table)
+        names.push_back(entry.first);
+    return names;
+}
+
 // One line: CLI11's messages are already one sentence; the hint names where help is.
 std::string UsageLine(const std::string &message, const std::string &helpCommand) {
     std::string line = message;
@@ -40,6 +53,7 @@ std::string UsageLine(const std::string &message, const std::string &helpCommand
 
 struct Texts {
     std::string module, laser;
+    std::string mode, direction, action; // names; IsMember keeps CLI11's message short
 };
 
 } // namespace
@@ -99,9 +113,9 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
     Texts laserPorts;
     auto *laserCmd = app.add_subcommand("laser", "switch, sweep or tune the laser");
     laserCmd->add_option("--laser", laserPorts.laser, "laser port")->required()->check(kPortName);
-    laserCmd->add_option("action", laser.action, "on|off|info|sweep|stop|wavelength")
+    laserCmd->add_option("action", laserPorts.action, "on|off|info|sweep|stop|wavelength")
         ->required()
-        ->transform(CLI::CheckedTransformer(kLaserActions, CLI::ignore_case));
+        ->check(CLI::IsMember(NamesOf(kLaserActions), CLI::ignore_case));
     laserCmd->add_option("nm", laser.wavelengthNm, "wavelength in nm (wavelength)");
     laserCmd->add_option("--start", laser.startNm, "sweep start, nm")->check(CLI::PositiveNumber);
     laserCmd->add_option("--stop", laser.stopNm, "sweep stop, nm")->check(CLI::PositiveNumber);
@@ -120,8 +134,8 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
             ->check(kPortName);
     bool noLaser = false;
     measureCmd->add_flag("--no-laser", noLaser, "drive no laser (the default)")->excludes(laserOpt);
-    measureCmd->add_option("--mode", measure.mode, "device|laser|power (default device)")
-        ->transform(CLI::CheckedTransformer(kModes, CLI::ignore_case));
+    measureCmd->add_option("--mode", measurePorts.mode, "device|laser|power (default device)")
+        ->check(CLI::IsMember(NamesOf(kModes), CLI::ignore_case));
     measureCmd->add_option("--start", measure.startNm, "sweep start, nm (default 1520)");
     measureCmd->add_option("--stop", measure.stopNm, "sweep stop, nm (default 1570)");
     measureCmd->add_option("--speed", measure.speedNmPerS, "sweep speed, nm/s (default 100)")
@@ -140,20 +154,21 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
         ->add_option("--background", measure.background, "remove the background read from here")
         ->excludes(takeOpt)
         ->check(CLI::ExistingFile);
-    measureCmd->add_option("--direction", measure.direction, "transmission|reflection")
-        ->transform(CLI::CheckedTransformer(kDirections, CLI::ignore_case));
+    measureCmd->add_option("--direction", measurePorts.direction, "transmission|reflection")
+        ->check(CLI::IsMember(NamesOf(kDirections), CLI::ignore_case));
     measureCmd->add_option("--level", measure.levelDb, "bandwidth level below the top, dB (3)");
     measureCmd->add_option("--out", measure.out, "spectrum file: CSV, or JSON when it ends .json");
     measureCmd->add_flag("--json", measure.json, "the whole result as one JSON document on stdout");
     AddStoreOptions(*measureCmd, measure.store);
 
     AnalyzeCommand analyze;
+    std::string analyzeDirection;
     auto *analyzeCmd = app.add_subcommand("analyze", "channel analysis of a saved spectrum");
     analyzeCmd->add_option("file", analyze.file, "spectrum file (CSV or .json)")
         ->required()
         ->check(CLI::ExistingFile);
-    analyzeCmd->add_option("--direction", analyze.direction, "transmission|reflection")
-        ->transform(CLI::CheckedTransformer(kDirections, CLI::ignore_case));
+    analyzeCmd->add_option("--direction", analyzeDirection, "transmission|reflection")
+        ->check(CLI::IsMember(NamesOf(kDirections), CLI::ignore_case));
     analyzeCmd->add_option("--level", analyze.levelDb, "bandwidth level below the top, dB (3)");
     analyzeCmd->add_flag("--json", analyze.json, "one JSON document on stdout");
 
@@ -203,6 +218,7 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
     }
     if (*laserCmd) {
         laser.laserPort = *ParsePortName(laserPorts.laser);
+        laser.action = kLaserActions.at(Lower(laserPorts.action));
         if (laser.action == LaserAction::Wavelength &&
             (laserCmd->count("nm") == 0 || !(laser.wavelengthNm > 0.0)))
             return fail("wavelength needs a wavelength in nm above 0", laserCmd);
@@ -215,6 +231,10 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
     if (*measureCmd) {
         measure.modulePort = *ParsePortName(measurePorts.module);
         measure.laserPort = measurePorts.laser.empty() ? 0 : *ParsePortName(measurePorts.laser);
+        if (!measurePorts.mode.empty())
+            measure.mode = kModes.at(Lower(measurePorts.mode));
+        if (!measurePorts.direction.empty())
+            measure.direction = kDirections.at(Lower(measurePorts.direction));
         if (measure.mode != Mode::Power && measure.startNm >= measure.stopNm)
             return fail("--start must lie below --stop", measureCmd);
         if (measure.mode != Mode::Power && measure.startNm <= 0)
@@ -241,6 +261,8 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
         outcome.command = measure;
     }
     if (*analyzeCmd) {
+        if (!analyzeDirection.empty())
+            analyze.direction = kDirections.at(Lower(analyzeDirection));
         if (!std::isfinite(analyze.levelDb))
             return fail("--level must be a number of dB", analyzeCmd);
         outcome.command = analyze;
