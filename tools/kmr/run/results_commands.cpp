@@ -164,6 +164,11 @@ nlohmann::json RecordJson(const store::MeasurementRecord &r, bool withSpectrum) 
 }
 
 ExitCode RunResults(const ResultsCommand &c) {
+    // A date that reads well but is no date (month 13) must not quietly select everything.
+    if (!c.since.empty() && store::NormaliseUtc(c.since).empty()) {
+        Message("--since: '" + c.since + "' is not a UTC time");
+        return ExitCode::Usage;
+    }
     auto s = Open(c.db);
     if (!s)
         return ExitCode::Usage;
