@@ -347,7 +347,21 @@ public:
         lastLevel_ = level;
         return *last_;
     }
+    // Figures the database worked out itself.
+    void set(int channel, Quantity q, double level, long long count, double mean, double stdDev,
+             double min, double max) {
+        production::QuantityStats s;
+        s.channel = channel;
+        s.key = {q, level};
+        s.count = static_cast<long>(count);
+        s.mean = mean;
+        s.stdDev = stdDev;
+        s.min = min;
+        s.max = max;
+        done_.push_back(s);
+    }
     void emit(std::vector<production::QuantityStats> &out) const {
+        out.insert(out.end(), done_.begin(), done_.end());
         for (const auto &[key, s] : acc_) {
             if (s.count() == 0)
                 continue;
@@ -361,10 +375,15 @@ public:
             q.max = s.max();
             out.push_back(q);
         }
+        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
+            return std::tuple(a.channel, static_cast<int>(a.key.quantity), -a.key.levelDb) <
+                   std::tuple(b.channel, static_cast<int>(b.key.quantity), -b.key.levelDb);
+        });
     }
 
 private:
     std::map<std::tuple<int, int, double>, production::RunningStats> acc_;
+    std::vector<production::QuantityStats> done_;
     production::RunningStats *last_ = nullptr;
     int lastChannel_ = 0;
     Quantity lastQuantity_ = Quantity::PeakLevelDb;
@@ -372,6 +391,41 @@ private:
 };
 
 } // namespace
+
+// PostgreSQL aggregates on the server (its STDDEV_SAMP keeps the precision of float8 sums
+// of nearly equal values): a row per group travels instead of every value.
+static bool SelectStatsOnServer(SqlConnection &db, const std::vector<SqlValue> &params,
+                                const std::string &where,
+                                const std::vector<const FigureColumn *> &columns,
+                                StatsTable &table) {
+    auto aggregates = [](const std::string &v) {
+        return ", COUNT(" + v + "), AVG(" + v + "), COALESCE(STDDEV_SAMP(" + v + "), 0), MIN(" + v +
+               "), MAX(" + v + ")";
+    };
+    std::string select = "SELECT t.channel";
+    for (const FigureColumn *col : columns)
+        select += aggregates(std::string("t.") + col->column);
+    select += " FROM channel_results t JOIN measurements m ON m.id = t.measurement_id" + where +
+              " GROUP BY t.channel";
+    auto put = [&](const SqlRow &row, int first, int channel, Quantity q, double level) {
+        if (row.integer(first) > 0)
+            table.set(channel, q, level, row.integer(first), row.real(first + 1),
+                      row.real(first + 2), row.real(first + 3), row.real(first + 4));
+    };
+    return db.run(select, params,
+                  [&](const SqlRow &row) {
+                      for (size_t k = 0; k < columns.size(); ++k)
+                          put(row, 1 + 5 * static_cast<int>(k), static_cast<int>(row.integer(0)),
+                              *columns[k]->quantity, 0.0);
+                  }) &&
+           db.run("SELECT t.channel, t.level_db" + aggregates("t.width_nm") +
+                      " FROM channel_widths t JOIN measurements m ON m.id = t.measurement_id" +
+                      where + " GROUP BY t.channel, t.level_db",
+                  params, [&](const SqlRow &row) {
+                      put(row, 2, static_cast<int>(row.integer(0)), Quantity::BandwidthNm,
+                          row.real(1));
+                  });
+}
 
 // The rows stream through once (no sorting in the database), each value into its running
 // mean and spread (Welford: no precision lost on centres near 1550 nm that differ by
@@ -402,28 +456,33 @@ bool SelectStats(SqlConnection &db, const StatsFilter &filter, SeriesStats &out,
                    out.failed = row.isNull(2) ? 0 : row.integer(2);
                    out.withoutLimits = out.measurements - out.passed - out.failed;
                }) &&
-        db.run(select, params,
-               [&](const SqlRow &row) {
-                   const long long channel = row.integer(0);
-                   auto it = byChannel.find(channel);
-                   if (it == byChannel.end()) {
-                       std::vector<production::RunningStats *> slots;
-                       for (const FigureColumn *col : columns)
-                           slots.push_back(
-                               &table.at(static_cast<int>(channel), *col->quantity, 0.0));
-                       it = byChannel.emplace(channel, std::move(slots)).first;
-                   }
-                   // NULL reads as NaN, which an accumulator leaves out.
-                   for (size_t k = 0; k < columns.size(); ++k)
-                       it->second[k]->add(row.real(static_cast<int>(k) + 1));
-               }) &&
-        db.run("SELECT t.channel, t.level_db, t.width_nm FROM channel_widths t JOIN measurements "
-               "m ON m.id = t.measurement_id" +
-                   where,
-               params, [&](const SqlRow &row) {
-                   table.at(static_cast<int>(row.integer(0)), Quantity::BandwidthNm, row.real(1))
-                       .add(row.real(2));
-               });
+        (db.dialect() == Dialect::Postgres
+             ? SelectStatsOnServer(db, params, where, columns, table)
+             : db.run(select, params,
+                      [&](const SqlRow &row) {
+                          const long long channel = row.integer(0);
+                          auto it = byChannel.find(channel);
+                          if (it == byChannel.end()) {
+                              std::vector<production::RunningStats *> slots;
+                              for (const FigureColumn *col : columns)
+                                  slots.push_back(
+                                      &table.at(static_cast<int>(channel), *col->quantity, 0.0));
+                              it = byChannel.emplace(channel, std::move(slots)).first;
+                          }
+                          // NULL reads as NaN, which an accumulator leaves out.
+                          for (size_t k = 0; k < columns.size(); ++k)
+                              it->second[k]->add(row.real(static_cast<int>(k) + 1));
+                      }) &&
+                   db.run("SELECT t.channel, t.level_db, t.width_nm FROM channel_widths t JOIN "
+                          "measurements "
+                          "m ON m.id = t.measurement_id" +
+                              where,
+                          params, [&](const SqlRow &row) {
+                              table
+                                  .at(static_cast<int>(row.integer(0)), Quantity::BandwidthNm,
+                                      row.real(1))
+                                  .add(row.real(2));
+                          }));
     if (!ok) {
         error = db.error();
         return false;
