@@ -1,6 +1,6 @@
 // The production figures of spectra measured through liblumavo.so from kmrsim over real
 // ptys, noise on, held against the simulator's truth file with the tolerances the figures
-// are specified to: wavelengths 3 pm, levels 0.05 dB, isolation 0.5 dB.
+// are held to (docs/ANALYSIS.md): wavelengths 3 pm, levels 0.05 dB, isolation 0.5 dB.
 #include "production_analysis.h"
 
 #include "lumavo.h"
