@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -83,8 +84,9 @@ bool SqliteConnection::run(const std::string &sql, const std::vector<SqlValue> &
     }
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(s, sqlite3_finalize);
     for (size_t i = 0; i < params.size(); ++i) {
-        const std::string name = "$" + std::to_string(i + 1);
-        const int at = sqlite3_bind_parameter_index(s, name.c_str());
+        char name[24]; // "$n" (GCC 12 at -O3 warns falsely about "$" + std::string)
+        std::snprintf(name, sizeof name, "$%zu", i + 1);
+        const int at = sqlite3_bind_parameter_index(s, name);
         if (at == 0)
             continue; // a parameter the statement does not use
         int rc = SQLITE_OK;
