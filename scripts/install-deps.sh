@@ -8,6 +8,7 @@ packages=(
     xvfb xauth fonts-liberation fonts-wqy-microhei
     python3 python3-openpyxl python3-pyvisa python3-pyvisa-py python3-numpy python3-pytest
     clang-14 libfuzzer-14-dev libcli11-dev nlohmann-json3-dev
+    libsqlite3-dev libpq-dev postgresql-15
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -44,7 +44,7 @@
 namespace {
 
 const char *kUsage = R"(Usage: kmrsim [--com-dir DIR] [options]
-       kmrsim ctl [--com-dir DIR] [--module-port N] device thru|dwdm|notch | status
+       kmrsim ctl [--com-dir DIR] [--module-port N] device thru|dwdm|notch|demux | status
 A simulated KMR analyzer module on a pseudo-terminal linked as COMn in the COM folder.
 Prints "kmrsim ready: module COM6 laser COM7 ..." when its ports are linked; stops
 cleanly on SIGTERM or SIGINT, removing its links and the files it made. While it runs,
@@ -196,9 +196,9 @@ int main(int argc, char **argv) {
 #ifdef KMRSIM_WITH_PHYSICS
         const std::shared_ptr<DeviceSwitch> device =
             RegisterScanCommands(dispatcher, *world, content);
-        control.add("device", "device thru|dwdm|notch", [device](const auto &args) {
+        control.add("device", "device thru|dwdm|notch|demux", [device](const auto &args) {
             if (args.size() != 1)
-                throw std::invalid_argument("device needs one name: thru, dwdm or notch");
+                throw std::invalid_argument("device needs one name: thru, dwdm, notch or demux");
             device->select(args[0]);
             return "device " + device->deviceName() + " truth " + device->truthPath();
         });

@@ -19,7 +19,7 @@ public:
     void add(const std::string &word, std::string usage, ControlHandler handler);
     // One reply line (no line end) for one request line; never throws.
     std::string handle(const std::string &line) const;
-    // "device thru|dwdm|notch, status": what the table knows, for messages and --help.
+    // "device thru|dwdm|notch|demux, status": what the table knows, for messages and --help.
     std::string usage() const;
 
 private:

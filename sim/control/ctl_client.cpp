@@ -18,7 +18,8 @@ namespace {
 const char *kCtlUsage =
     "Usage: kmrsim ctl [--com-dir DIR] [--module-port N] COMMAND...\n"
     "Changes a running kmrsim through its control socket DIR/kmrsim-COMn.ctl.\n"
-    "  device thru|dwdm|notch   the device under test from the next sweep on (the truth\n"
+    "  device thru|dwdm|notch|demux\n"
+    "                           the device under test from the next sweep on (the truth\n"
     "                           file is rewritten before the reply)\n"
     "  status                   module and laser ports, device, truth file\n"
     "--module-port picks the simulator when several share DIR (default: the only one).\n";

@@ -1,5 +1,7 @@
 #include "physics/device_model.h"
 
+#include "physics/production_truth.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,13 +13,14 @@ namespace {
 
 // Pass-band shape: a super-Gaussian in dB (flat top, steep skirts) reaching 3 dB below the
 // top at half the width, held at a floor far below.
-constexpr double kBandOrder = 6.0;
 constexpr double kFloorDb = 42.0;
+constexpr double kDemuxGridTHz = 193.1;
+constexpr double kDemuxSpacingTHz = 0.1;
 
 double bandDb(const PassBand &b, double nm) {
     const double fGHz = kLightNmTHz / nm * 1000.0;
     const double u = std::fabs(fGHz - b.centreTHz * 1000.0) / (b.widthGHz * 0.5);
-    return -b.lossDb - std::min(3.0 * std::pow(u, kBandOrder), kFloorDb);
+    return -b.lossDb - std::min(3.0 * std::pow(u, b.order), kFloorDb);
 }
 
 std::string number(double v, int decimals) {
@@ -42,8 +45,13 @@ DeviceModel DeviceModel::fromName(const std::string &name) {
             d.bands_.push_back({192.6 + 0.1 * i, width[i], loss[i]});
     } else if (name == "notch") {
         d.kind_ = Kind::Notch;
+    } else if (name == "demux") {
+        d.kind_ = Kind::Demux;
+        // Its pass band 1 GHz above its grid channel (8 pm short of it), a rounder top.
+        d.bands_.push_back({kDemuxGridTHz + 0.001, 64.0, 1.6, 4.0});
     } else {
-        throw std::invalid_argument("--device must be thru, dwdm or notch, not '" + name + "'");
+        throw std::invalid_argument("--device must be thru, dwdm, notch or demux, not '" + name +
+                                    "'");
     }
     return d;
 }
@@ -58,6 +66,15 @@ double DeviceModel::transmissionDb(double nm) const {
             best = std::max(best, bandDb(b, nm));
         return best;
     }
+    case Kind::Demux: {
+        const PassBand &b = bands_.front();
+        const double fTHz = kLightNmTHz / nm;
+        const long away = std::labs(std::lround((fTHz - kDemuxGridTHz) / kDemuxSpacingTHz));
+        const double crosstalk = away == 0   ? -1000.0
+                                 : away == 1 ? -b.lossDb - adjacentCrosstalkDb_
+                                             : -b.lossDb - farCrosstalkDb_;
+        return std::max(bandDb(b, nm), crosstalk);
+    }
     case Kind::Notch: {
         // exp(-ln(D/3) * u^2) * D is exactly 3 dB at u = 1 (half the width from the centre).
         const double u = (nm - notchCentreNm_) / (notchWidthNm_ * 0.5);
@@ -69,7 +86,7 @@ double DeviceModel::transmissionDb(double nm) const {
 
 std::vector<ChannelTruth> DeviceModel::truth() const {
     std::vector<ChannelTruth> out;
-    if (kind_ == Kind::Dwdm) {
+    if (kind_ == Kind::Dwdm || kind_ == Kind::Demux) {
         for (const PassBand &b : bands_) {
             ChannelTruth t{};
             t.leftNm = kLightNmTHz / (b.centreTHz + b.widthGHz * 0.0005);
@@ -130,6 +147,7 @@ std::string DeviceModel::truthJson(const LaserSpectrum *laser) const {
              ", \"extremeDb\": " + number(t.extremeDb, 4) + "}";
     }
     s += channels.empty() ? "]" : "\n  ]";
+    s += productionTruthJson(*this);
     if (laser != nullptr) {
         s += ",\n  \"laser\": {\"peakDbm\": " + number(laser->peakDbm, 3) + ", \"powerDbmAtNm\": [";
         for (int nm = 1500; nm <= 1630; ++nm)

@@ -16,8 +16,9 @@ inline constexpr double kLightNmTHz = 299792.458;
 
 struct PassBand {
     double centreTHz;
-    double widthGHz; // full width 3 dB below the top
-    double lossDb;   // at the top
+    double widthGHz;    // full width 3 dB below the top
+    double lossDb;      // at the top
+    double order = 6.0; // of the super-Gaussian in dB: 6 flat top, 4 a rounder one
 };
 
 struct ChannelTruth {
@@ -31,9 +32,9 @@ struct ChannelTruth {
 
 class DeviceModel {
 public:
-    enum class Kind { Thru, Dwdm, Notch };
+    enum class Kind { Thru, Dwdm, Notch, Demux };
 
-    // "thru", "dwdm" or "notch"; throws std::invalid_argument for anything else.
+    // "thru", "dwdm", "notch" or "demux"; throws std::invalid_argument for anything else.
     static DeviceModel fromName(const std::string &name);
 
     Kind kind() const { return kind_; }
@@ -47,6 +48,9 @@ public:
     std::string truthJson(const LaserSpectrum *laser = nullptr) const;
 
     const std::vector<PassBand> &bands() const { return bands_; }
+    // Demux: how far below its top the port passes the neighbouring grid channels.
+    double adjacentCrosstalkDb() const { return adjacentCrosstalkDb_; }
+    double farCrosstalkDb() const { return farCrosstalkDb_; }
 
 private:
     Kind kind_ = Kind::Thru;
@@ -57,6 +61,10 @@ private:
     double notchWidthNm_ = 0.2;
     double notchDepthDb_ = 20.0;
     double notchBaseDb_ = -0.6;
+    // Demux: one port of a 100 GHz demultiplexer; its crosstalk is flat across each
+    // neighbouring grid channel (the one beside it, and all further out).
+    double adjacentCrosstalkDb_ = 35.0;
+    double farCrosstalkDb_ = 40.0;
 };
 
 // Writes the truth JSON; throws std::runtime_error when the file cannot be written.

@@ -96,7 +96,8 @@ ScanOptions ScanOptions::fromOptions(const SimOptions &opts) {
 
 const char *ScanOptions::helpText() {
     return R"(Physics and scans:
-  --device thru|dwdm|notch   device under test (default thru)
+  --device thru|dwdm|notch|demux
+                             device under test (default thru)
   --truth-out PATH           its ground truth as JSON (default DIR/kmrsim-truth.json)
   --noise on|off             detector and clock noise (default on)
   --seed N                   noise seed (default 1)

@@ -110,7 +110,7 @@ TEST_F(SimControl, RequestsAndTheirAnswers) {
         {{"device", "notch"}, 0, "device notch truth ", ""},
         {{"status"}, 0, "module COM6 laser none device notch", ""},
         // Refused requests change nothing: the device stays notch.
-        {{"device", "prism"}, 1, "", "thru, dwdm or notch"},
+        {{"device", "prism"}, 1, "", "thru, dwdm, notch or demux"},
         {{"device"}, 1, "", "device needs one name"},
         {{"device", "dwdm", "thru"}, 1, "", "device needs one name"},
         {{"laser", "off"}, 1, "", "unknown command 'laser'"},

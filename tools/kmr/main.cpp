@@ -3,6 +3,7 @@
 #include "cli/kmr_options.h"
 #include "run/commands.h"
 #include "run/interrupt_watch.h"
+#include "run/results_commands.h"
 
 #include "session/station_session.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char **argv) {
     }
     if (const auto *analyze = std::get_if<kmr::AnalyzeCommand>(&*parsed.command))
         return static_cast<int>(kmr::RunAnalyze(*analyze));
+    if (const auto *results = std::get_if<kmr::ResultsCommand>(&*parsed.command))
+        return static_cast<int>(kmr::RunResults(*results));
 
     QCoreApplication app(argc, argv);
     station::SessionOptions options;

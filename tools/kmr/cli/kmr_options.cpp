@@ -159,6 +159,7 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
     measureCmd->add_option("--level", measure.levelDb, "bandwidth level below the top, dB (3)");
     measureCmd->add_option("--out", measure.out, "spectrum file: CSV, or JSON when it ends .json");
     measureCmd->add_flag("--json", measure.json, "the whole result as one JSON document on stdout");
+    AddStoreOptions(*measureCmd, measure.store);
 
     AnalyzeCommand analyze;
     std::string analyzeDirection;
@@ -171,6 +172,9 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
     analyzeCmd->add_option("--level", analyze.levelDb, "bandwidth level below the top, dB (3)");
     analyzeCmd->add_flag("--json", analyze.json, "one JSON document on stdout");
 
+    ResultsParser results;
+    AddResultsCommand(app, results);
+
     ParseOutcome outcome;
     // CLI11 reads an unknown command as a stray argument; name it instead.
     const auto known = [&app](const std::string &name) {
@@ -182,7 +186,7 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
     if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
         outcome.exit = ExitCode::Usage;
         outcome.text = std::string("kmr: unknown command '") + argv[1] +
-                       "' (ports, info, laser, measure, analyze; see kmr --help)";
+                       "' (ports, info, laser, measure, analyze, results; see kmr --help)";
         return outcome;
     }
     const auto fail = [&](const std::string &message, const CLI::App *where) {
@@ -248,6 +252,12 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
         if (!measure.takeBackground.empty() && !measure.out.empty() &&
             measure.takeBackground == measure.out)
             return fail("--take-background and --out name the same file", measureCmd);
+        if (const std::string why = CheckStoreOptions(measure.store); !why.empty())
+            return fail(why, measureCmd);
+        if (measure.store.wanted() && measure.mode == Mode::Power)
+            return fail("power mode gives no spectrum to judge or store", measureCmd);
+        if (measure.store.wanted() && !measure.takeBackground.empty())
+            return fail("a background being taken is not judged or stored", measureCmd);
         outcome.command = measure;
     }
     if (*analyzeCmd) {
@@ -256,6 +266,13 @@ ParseOutcome ParseArguments(int argc, const char *const *argv) {
         if (!std::isfinite(analyze.levelDb))
             return fail("--level must be a number of dB", analyzeCmd);
         outcome.command = analyze;
+    }
+    if (*results.command) {
+        if (const std::string why = FinishResultsCommand(results); !why.empty()) {
+            const auto subs = results.command->get_subcommands();
+            return fail(why, subs.empty() ? results.command : subs.front());
+        }
+        outcome.command = results.value;
     }
     return outcome;
 }

@@ -2,6 +2,8 @@
 // checked, nothing opened yet. The runners turn these into the station core's requests.
 #pragma once
 
+#include "cli/results_options.h"
+
 #include <optional>
 #include <string>
 #include <variant>
@@ -55,6 +57,7 @@ struct MeasureCommand {
     double levelDb = 3.0;
     std::string out; // spectrum file: .json for JSON, anything else CSV
     bool json = false;
+    StoreOptions store; // --dut, --operator, --limits, --db: stored and judged
 };
 
 struct AnalyzeCommand {
@@ -64,8 +67,8 @@ struct AnalyzeCommand {
     bool json = false;
 };
 
-using Command =
-    std::variant<PortsCommand, InfoCommand, LaserCommand, MeasureCommand, AnalyzeCommand>;
+using Command = std::variant<PortsCommand, InfoCommand, LaserCommand, MeasureCommand,
+                             AnalyzeCommand, ResultsCommand>;
 
 struct ParseOutcome {
     std::optional<Command> command; // empty: stop with `exit` after printing `text`

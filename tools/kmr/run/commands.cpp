@@ -1,4 +1,5 @@
 #include "run/commands.h"
+#include "run/production_step.h"
 
 #include "output/output_file.h"
 #include "output/spectrum_file.h"
@@ -315,6 +316,11 @@ ExitCode RunMeasure(RunContext &ctx, const MeasureCommand &command) {
         }
         file->emplace(std::move(*reserved));
     }
+    std::optional<ProductionStep> production;
+    if (command.store.wanted() && !(production = PrepareProduction(command, error))) {
+        Message(error);
+        return ExitCode::Usage;
+    }
     station::MeasurementRequest request = RequestOf(command);
     std::optional<Spectrum> background;
     if (!command.background.empty()) {
@@ -403,6 +409,21 @@ ExitCode RunMeasure(RunContext &ctx, const MeasureCommand &command) {
         return ExitCode::Usage;
     }
 
+    if (production) {
+        nlohmann::json doc;
+        if (command.json)
+            doc = MeasurementJson(command, result);
+        else if (result.analysis)
+            std::fputs(
+                ChannelTable(*result.analysis, result.unit == station::LevelUnit::dB ? "db" : "dbm")
+                    .c_str(),
+                stdout);
+        const ExitCode code =
+            FinishProduction(*production, command, result, command.json ? &doc : nullptr);
+        if (command.json)
+            PrintJson(doc);
+        return code;
+    }
     if (command.json) {
         PrintJson(MeasurementJson(command, result));
     } else if (result.powerDbm) {
