@@ -2,6 +2,7 @@
 // back through the store, and the settings it refuses before anything changes.
 #include "kmrd_fixture.h"
 
+#include "postgres_cluster.h"
 #include "result_store.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,15 +41,24 @@ std::vector<double> Numbers(const std::string &csv) {
     return v;
 }
 
+PostgresCluster &Cluster() {
+    static std::unique_ptr<PostgresCluster> cluster;
+    if (!cluster)
+        cluster = std::make_unique<PostgresCluster>();
+    return *cluster;
+}
+
 class ResultsTest : public KmrdTest {
 protected:
-    // kmrsim's eight-channel device, and kmrd storing into a file of this case's folder.
-    void startStoringStation(const std::string &dbInFolder = "results.db") {
+    // kmrsim's eight-channel device, and kmrd storing into `where`: a server's URL, or a
+    // file of this case's folder. Its spool and default store are in the folder too.
+    void startStoringStation(const std::string &where = "results.db") {
         sim = std::make_unique<SimProcess>(
             std::vector<std::string>{"--no-laser", "--device", "dwdm", "--sweep-start", "1530",
                                      "--sweep-stop", "1565", "--sweep-speed", "100"});
         folder = sim->comDir();
-        db = folder + "/" + dbInFolder;
+        db = where.rfind("postgresql://", 0) == 0 ? where : folder + "/" + where;
+        setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
         std::vector<std::string> args{"--module", "COM6",   "--no-laser", "--db",
                                       db,         "--name", kStation};
         kmrd = std::make_unique<KmrdProcess>(folder + "/kmrd.log", args);
@@ -76,8 +87,10 @@ protected:
     std::string folder, db;
 };
 
-TEST_F(ResultsTest, AMeasurementIsStoredOnceWithItsVerdictAndReadsBackAsMeasured) {
-    startStoringStation();
+class StoredResults : public ResultsTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(StoredResults, AMeasurementIsStoredOnceWithItsVerdictAndReadsBackAsMeasured) {
+    startStoringStation(GetParam() == "sqlite" ? "results.db" : Cluster().createDatabase());
     auto c = client();
     const std::string dut = "DMX-0042 'rev B'; #7 Zoë";
     ASSERT_TRUE(c->send("RES:DUT \"DMX-0042 'rev B'; #7 Zoë\";OPER \"Ann \"\"QA\"\" O'Neil\"\n"));
@@ -139,6 +152,7 @@ TEST_F(ResultsTest, AMeasurementIsStoredOnceWithItsVerdictAndReadsBackAsMeasured
         EXPECT_NEAR(stored.peakLevelDb, row[3], 0.05);
     }
     EXPECT_NE(kmrd->log().find("stored " + id), std::string::npos) << kmrd->log();
+    EXPECT_EQ(kmrd->log().find("spooled"), std::string::npos) << "the server was there";
 
     // Tighter limits: the same device fails, and the verdict says so.
     ASSERT_TRUE(c->send("FORM ASC;:RES:LIM:FILE \"" + folder + "/tight.json\"\n"));
@@ -156,6 +170,9 @@ TEST_F(ResultsTest, AMeasurementIsStoredOnceWithItsVerdictAndReadsBackAsMeasured
     EXPECT_EQ(rows.size(), 2u);
     EXPECT_EQ(errors(*c), std::vector<int>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoredResults, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto &info) { return info.param; });
 
 TEST_F(ResultsTest, RefusedSettingsChangeNothing) {
     startStoringStation();
