@@ -5,6 +5,8 @@
 #include "postgres_cluster.h"
 #include "result_store.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +237,42 @@ TEST_F(ResultsTest, AStoreThatCannotBeOpenedRefusesStoringAndMeasuringGoesOn) {
     EXPECT_EQ(c->query("INIT;*OPC?", std::chrono::seconds(60)), "1");
     EXPECT_EQ(c->query("CALC:CHAN:COUN?"), "8");
     EXPECT_EQ(errors(*c), std::vector<int>{});
+}
+
+TEST_F(ResultsTest, AFailedSaveIsAnExecutionErrorAndTheMeasurementStands) {
+    startStoringStation();
+    auto c = client();
+    ASSERT_TRUE(c->send("RES:DUT \"D\";OPER \"O\";STAT ON\n"));
+    EXPECT_EQ(c->query("INIT;*OPC?", std::chrono::seconds(60)), "1");
+    const std::string first = c->query("RES:LAST:ID?");
+    ASSERT_EQ(first.size(), 38u) << first;
+    // The database refuses every further record, as a full disk or a broken schema would.
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON measurements BEGIN "
+                           "SELECT RAISE(ABORT, 'refused by the test'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+
+    EXPECT_EQ(c->query("INIT;*OPC?", std::chrono::seconds(60)), "1");
+    const std::vector<std::string> e = errorTexts(*c);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(std::atoi(e[0].c_str()), -200) << e[0];
+    EXPECT_NE(e[0].find("refused by the test"), std::string::npos) << e[0];
+    EXPECT_EQ(c->query("RES:LAST:ID?;VERD?"), "\"\";NONE") << "never the older record";
+    EXPECT_EQ(c->query("TRAC:POIN?;:CALC:CHAN:COUN?"), "2001;8") << "the measurement stands";
+    EXPECT_EQ(c->query("RES:STAT?"), "1");
+    EXPECT_NE(kmrd->log().find("not stored"), std::string::npos) << kmrd->log();
+
+    std::string error;
+    auto store = station::store::OpenResultStore(db, error);
+    ASSERT_TRUE(store) << error;
+    std::vector<station::store::MeasurementSummary> rows;
+    ASSERT_TRUE(store->list({}, rows, error)) << error;
+    EXPECT_EQ(rows.size(), 1u) << "nothing of the refused record";
 }
 
 } // namespace
