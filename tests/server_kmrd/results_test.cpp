@@ -239,13 +239,22 @@ TEST_F(ResultsTest, AStoreThatCannotBeOpenedRefusesStoringAndMeasuringGoesOn) {
     EXPECT_EQ(errors(*c), std::vector<int>{});
 }
 
-TEST_F(ResultsTest, AFailedSaveIsAnExecutionErrorAndTheMeasurementStands) {
+TEST_F(ResultsTest, AFailedAnalysisOrSaveIsAnExecutionErrorAndTheMeasurementStands) {
     startStoringStation();
     auto c = client();
     ASSERT_TRUE(c->send("RES:DUT \"D\";OPER \"O\";STAT ON\n"));
     EXPECT_EQ(c->query("INIT;*OPC?", std::chrono::seconds(60)), "1");
     const std::string first = c->query("RES:LAST:ID?");
     ASSERT_EQ(first.size(), 38u) << first;
+    // Eight pass bands are no demultiplexer port: the analysis refuses, nothing is stored.
+    ASSERT_TRUE(c->send("RES:DEM ON\n"));
+    EXPECT_EQ(c->query("INIT;*OPC?", std::chrono::seconds(60)), "1");
+    std::vector<std::string> e = errorTexts(*c);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(std::atoi(e[0].c_str()), -200) << e[0];
+    EXPECT_NE(e[0].find("production analysis"), std::string::npos) << e[0];
+    EXPECT_EQ(c->query("RES:LAST:ID?"), "\"\"");
+    ASSERT_TRUE(c->send("RES:DEM OFF\n"));
     // The database refuses every further record, as a full disk or a broken schema would.
     sqlite3 *raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
@@ -258,7 +267,7 @@ TEST_F(ResultsTest, AFailedSaveIsAnExecutionErrorAndTheMeasurementStands) {
     sqlite3_close(raw);
 
     EXPECT_EQ(c->query("INIT;*OPC?", std::chrono::seconds(60)), "1");
-    const std::vector<std::string> e = errorTexts(*c);
+    e = errorTexts(*c);
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(std::atoi(e[0].c_str()), -200) << e[0];
     EXPECT_NE(e[0].find("refused by the test"), std::string::npos) << e[0];
