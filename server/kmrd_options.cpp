@@ -34,12 +34,17 @@ ParsedOptions ParseKmrdOptions(const QStringList &arguments) {
                                    "Client subnets allowed to connect (repeat or separate with "
                                    "commas); default loopback only.",
                                    "CIDR");
-    const QCommandLineOption name(QStringLiteral("name"), "Station name for logs and SYSTem:NAME?.",
+    const QCommandLineOption name(QStringLiteral("name"),
+                                  "Station name for logs, SYSTem:NAME? and stored results.",
                                   "STATION");
     const QCommandLineOption fclk(QStringLiteral("fclk-file"),
                                   "Frequency-clock file offered when the library asks for one.",
                                   "FILE");
-    p.addOptions({module, laser, noLaser, port, listen, allow, name, fclk});
+    const QCommandLineOption db(QStringLiteral("db"),
+                                "Results store: postgresql://... or a SQLite file; default "
+                                "LUMAVO_DB, else $XDG_DATA_HOME/lumavo/results.db.",
+                                "URL");
+    p.addOptions({module, laser, noLaser, port, listen, allow, name, fclk, db});
 
     ParsedOptions out;
     if (!p.parse(arguments)) {
@@ -88,6 +93,7 @@ ParsedOptions ParseKmrdOptions(const QStringList &arguments) {
             o.allow << part.trimmed();
     o.name = p.isSet(name) ? p.value(name) : QHostInfo::localHostName();
     o.fclkFile = p.value(fclk);
+    o.db = p.value(db);
     out.options = o;
     return out;
 }

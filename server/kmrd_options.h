@@ -16,6 +16,7 @@ struct KmrdOptions {
     QStringList allow; // CIDR subnets; empty: loopback only
     QString name;      // --name, default the host name
     QString fclkFile;  // --fclk-file, else LUMAVO_FCLK_FILE
+    QString db;        // --db URL; empty: LUMAVO_DB, else the default SQLite file
 };
 
 struct ParsedOptions {

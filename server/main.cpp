@@ -82,6 +82,7 @@ int main(int argc, char **argv) {
         Log(QStringLiteral("library: ") + QString::fromStdString(line));
     };
     kmrd::Instrument instrument(sessionOptions, o.name, &Log);
+    instrument.setResultsDatabase(o.db.toStdString());
     instrument.connectModule(o.moduleCom);
     if (o.laserCom != 0)
         instrument.connectLaser(o.laserCom);
@@ -89,6 +90,7 @@ int main(int argc, char **argv) {
     kmrd::scpi::CommandTree tree;
     kmrd::scpi::AddCommonCommands(tree);
     kmrd::AddInstrumentCommands(tree, instrument);
+    kmrd::AddResultsCommands(tree, instrument);
 
     auto hooksFor = [&instrument](kmrd::scpi::Session &) {
         kmrd::scpi::SessionHooks hooks;

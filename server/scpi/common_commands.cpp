@@ -11,7 +11,13 @@ const NumberSpec kWordMask{Unit::None, 0, 65535, 0, true};
 void ReplyNextError(Call &c) {
     QueuedError e = c.session().errors().pop();
     std::string quoted;
+    // A store's or a library's message may span lines; the answer must stay one.
     for (char ch : e.text) {
+        if (static_cast<unsigned char>(ch) < 0x20) {
+            if (quoted.empty() || quoted.back() != ' ')
+                quoted.push_back(' ');
+            continue;
+        }
         quoted.push_back(ch);
         if (ch == '"')
             quoted.push_back('"');

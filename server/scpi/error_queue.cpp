@@ -38,6 +38,7 @@ constexpr TextEntry kTexts[] = {
     {-230, "Data corrupt or stale"},
     {-240, "Hardware error"},
     {-241, "Hardware missing"},
+    {-256, "File name not found"},
     {-300, "Device-specific error"},
     {-330, "Self-test failed"},
     {-350, "Queue overflow"},

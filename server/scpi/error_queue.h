@@ -28,6 +28,7 @@ inline constexpr int kTooMuchData = -223;
 inline constexpr int kIllegalParameterValue = -224;
 inline constexpr int kDataCorruptOrStale = -230;
 inline constexpr int kHardwareMissing = -241;
+inline constexpr int kFileNameNotFound = -256;
 inline constexpr int kSelfTestFailed = -330;
 inline constexpr int kQueueOverflow = -350;
 inline constexpr int kQueryInterrupted = -410;

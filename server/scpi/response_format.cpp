@@ -59,4 +59,16 @@ std::string EncodeFloats(std::span<const float> values, const ResponseFormat &fo
     return out;
 }
 
+std::string QuotedString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            continue;
+        out.push_back(c);
+        if (c == '"')
+            out.push_back('"');
+    }
+    return out + "\"";
+}
+
 } // namespace kmrd::scpi

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kmrd::scpi {
 
@@ -18,5 +19,8 @@ struct ResponseFormat {
 // One response unit: "v,v,..." with the shortest text that reads back as the same float,
 // or "#<digits><length><bytes>".
 std::string EncodeFloats(std::span<const float> values, const ResponseFormat &format);
+
+// A string response: in double quotes, inner quotes doubled, control characters dropped.
+std::string QuotedString(std::string_view text);
 
 } // namespace kmrd::scpi

@@ -1,6 +1,11 @@
 #include "instrument.h"
 
+#include "production_record.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 
@@ -160,11 +165,107 @@ void Instrument::finished(const station::MeasurementResult &result) {
             backgrounds_[static_cast<size_t>(result.request.channel - 1)] = result.background;
             takeReference_ = false;
         }
-        if (result.request.mode != station::MeasurementMode::PowerMeter)
+        if (result.request.mode != station::MeasurementMode::PowerMeter) {
+            lastStored_ = {};
+            if (results_.storing && result.ok() &&
+                result.request.background != station::BackgroundHandling::TakeAsBackground)
+                store(result, startedBy_);
             last_ = result;
+        }
     }
     startedBy_ = nullptr;
     emit operationChanged();
+}
+
+namespace {
+
+// A DUT or an operator as one log line keeps it.
+QString LogText(const std::string &text) {
+    QString out = QString::fromStdString(text);
+    for (QChar &ch : out)
+        if (ch.unicode() < 0x20)
+            ch = QLatin1Char(' ');
+    return out;
+}
+
+} // namespace
+
+int Instrument::setResults(ResultsSettings next, std::string *detail) {
+    if (const ResultsRefusal refusal = CheckResults(next); refusal != ResultsRefusal::None) {
+        *detail = ResultsRefusalText(refusal);
+        return scpi::err::kSettingsConflict;
+    }
+    if (next.storing && !store_) {
+        std::string error;
+        store_ = station::store::OpenResultStore(dbUrl_, error);
+        if (!store_) {
+            *detail = "the results store cannot be opened: " + error;
+            return scpi::err::kExecution;
+        }
+        log_(QStringLiteral("results go to %1").arg(QString::fromStdString(store_->where())));
+    }
+    results_ = std::move(next);
+    return 0;
+}
+
+void Instrument::store(const station::MeasurementResult &result, scpi::Session *to) {
+    namespace store = station::store;
+    const station::MeasurementRequest &q = result.request;
+    const bool reflection = q.analysis.direction == station::AnalysisDirection::Reflection;
+    store::RecordContext context;
+    context.station = name_.toStdString();
+    context.dut = results_.dut;
+    context.operatorName = results_.operatorName;
+    context.mode = station::ModeName(q.mode);
+    context.settingsJson =
+        nlohmann::json{{"mode", context.mode},
+                       {"startNm", q.startNm},
+                       {"stopNm", q.stopNm},
+                       {"speedNmPerS", q.speedNmPerS},
+                       {"points", q.points},
+                       {"averages", q.averages},
+                       {"channel", q.channel},
+                       {"direction", station::DirectionName(q.analysis.direction)},
+                       {"gridGHz", results_.gridGHz},
+                       {"demux", results_.demuxPort}}
+            .dump();
+    context.backgroundJson = q.background == station::BackgroundHandling::Remove
+                                 ? nlohmann::json{{"source", "CALCulate:REFerence:TAKE"},
+                                                  {"points", q.backgroundDb.size()}}
+                                       .dump()
+                                 : std::string("{}");
+    context.programVersion = "kmrd " + QCoreApplication::applicationVersion().toStdString();
+    context.kind = reflection ? station::production::SpectrumKind::Reflection
+                              : station::production::SpectrumKind::Transmission;
+    context.demuxPort = results_.demuxPort;
+    context.gridGHz = results_.gridGHz;
+    context.limits = results_.limits;
+
+    auto fail = [&](const std::string &why) {
+        log_(QStringLiteral("measurement not stored: %1").arg(QString::fromStdString(why)));
+        if (to)
+            to->pushError(scpi::err::kExecution, why);
+    };
+    store::RecordBuild built = store::BuildRecord(context, result);
+    if (!built.record) {
+        fail(built.error);
+        return;
+    }
+    const store::SaveOutcome saved = store_->save(*built.record);
+    if (!saved.ok) {
+        fail("the measurement could not be stored: " + saved.error);
+        return;
+    }
+    lastStored_.id = saved.id;
+    lastStored_.verdict =
+        built.record->verdict ? station::production::PassText(built.record->verdict->pass) : "NONE";
+    log_(QStringLiteral("stored %1: DUT \"%2\", operator \"%3\", %4 channels, verdict %5, %6%7")
+             .arg(QString::fromStdString(saved.id), LogText(results_.dut),
+                  LogText(results_.operatorName))
+             .arg(built.record->channels.size())
+             .arg(QString::fromStdString(lastStored_.verdict),
+                  QString::fromStdString(store_->where()),
+                  saved.spooled ? QStringLiteral(" (spooled: the server is away)") : QString()));
 }
 
 } // namespace kmrd

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "instrument_settings.h"
+#include "result_store.h"
+#include "results_settings.h"
 #include "scpi/session.h"
 #include "session/station_session.h"
 
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,6 +41,16 @@ public:
     InstrumentSettings &settings() { return settings_; }
     Backgrounds &backgrounds() { return backgrounds_; }
     bool &takeReferenceNext() { return takeReference_; }
+
+    // The results store: opened when storing is first turned on, then kept.
+    void setResultsDatabase(std::string url) { dbUrl_ = std::move(url); }
+    const ResultsSettings &results() const { return results_; }
+    // Applies settings that passed CheckResults; turning storing on opens the store first.
+    // 0, or the standard error code with a detail (then nothing changed).
+    int setResults(ResultsSettings next, std::string *detail);
+    // The record of the last sweep measurement: no id when it was not stored (storing off,
+    // a background, a failed measurement or a failed store), never an older record's.
+    const StoredRecord &lastStored() const { return lastStored_; }
 
     // Laser state as last set through this server (the laser reports none of it).
     bool emissionOn = false;
@@ -73,6 +86,8 @@ signals:
 
 private:
     void finished(const station::MeasurementResult &result);
+    // Builds, judges and stores the record of a finished sweep; failures go to `to`.
+    void store(const station::MeasurementResult &result, scpi::Session *to);
 
     std::unique_ptr<station::StationSession> station_;
     QString name_;
@@ -90,7 +105,14 @@ private:
     std::optional<float> lastPowerDbm_;
     std::map<int, std::string> codeTexts_;
     QString runningLabel_;
+    std::string dbUrl_;
+    ResultsSettings results_;
+    std::unique_ptr<station::store::ResultStore> store_;
+    StoredRecord lastStored_;
 };
+
+// RESults: the DUT, the operator, the limits and storing each measurement.
+void AddResultsCommands(scpi::CommandTree &tree, Instrument &instrument);
 
 // The station's commands (*IDN?, *RST, *TST?, SYSTem, INSTrument, SOURce, SENSe, INITiate,
 // ABORt, CALCulate, TRACe, MEASure) over this instrument.

@@ -21,15 +21,7 @@ namespace err = scpi::err;
 constexpr int kHardwareError = -240;
 
 std::string Quoted(const std::string &text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            continue;
-        out.push_back(c);
-        if (c == '"')
-            out.push_back('"');
-    }
-    return out + "\"";
+    return scpi::QuotedString(text);
 }
 
 // A COM port as "COM6" (string or word) or 6.

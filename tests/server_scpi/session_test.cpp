@@ -146,6 +146,12 @@ TEST_F(SessionTest, FullQueueKeepsTheOldestAndEndsWithOverflow) {
     EXPECT_EQ(Send("SYST:ERR:ALL?\n"), "0,\"No error\"\n");
 }
 
+TEST_F(SessionTest, AnErrorTextOverSeveralLinesIsAnsweredOnOne) {
+    session.pushError(-200, "ERROR:  refused\nDETAIL:  \"x\"\r\n\tHINT: retry");
+    EXPECT_EQ(Send("SYST:ERR?\n"),
+              "-200,\"Execution error; ERROR:  refused DETAIL:  \"\"x\"\" HINT: retry\"\n");
+}
+
 TEST_F(SessionTest, WaitsForThePendingOperation) {
     // *OPC? answers only when the operation ends; later input waits behind it.
     EXPECT_EQ(Send("MEASURE;*OPC?\n*IDN?\n"), "");

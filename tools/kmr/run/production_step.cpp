@@ -3,7 +3,7 @@
 #include "run/results_commands.h"
 
 #include "production_analysis.h"
-#include "record_values.h"
+#include "production_record.h"
 #include "verdicts.h"
 
 #include <cmath>
@@ -29,21 +29,6 @@ std::string StationName() {
     if (gethostname(host, sizeof host - 1) == 0 && host[0])
         return host;
     return "station";
-}
-
-prod::ProductionRequest RequestFor(const MeasureCommand &command,
-                                   const std::optional<prod::Limits> &limits) {
-    prod::ProductionRequest r;
-    r.kind = command.direction == Direction::Reflection ? prod::SpectrumKind::Reflection
-                                                        : prod::SpectrumKind::Transmission;
-    r.demuxPort = command.store.demux;
-    r.gridSpacingGHz = command.store.gridGHz;
-    if (limits)
-        for (double level : prod::LevelsNeeded(*limits))
-            if (std::find(r.bandwidthLevelsDb.begin(), r.bandwidthLevelsDb.end(), level) ==
-                r.bandwidthLevelsDb.end())
-                r.bandwidthLevelsDb.push_back(level);
-    return r;
 }
 
 std::string SettingsJson(const MeasureCommand &c) {
@@ -115,43 +100,29 @@ std::optional<ProductionStep> PrepareProduction(const MeasureCommand &command, s
 
 ExitCode FinishProduction(ProductionStep &step, const MeasureCommand &command,
                           const station::MeasurementResult &result, nlohmann::json *json) {
-    const std::vector<double> nm(result.wavelengthNm.begin(), result.wavelengthNm.end());
-    const std::vector<double> db(result.level.begin(), result.level.end());
-    const prod::ProductionResult analysis =
-        prod::AnalyseProduction(RequestFor(command, step.limits), nm, db);
-    if (analysis.refusal != prod::ProductionRefusal::None &&
-        analysis.refusal != prod::ProductionRefusal::NoChannel) {
-        Message(std::string("production analysis: ") + prod::RefusalText(analysis.refusal));
-        return ExitCode::Measurement;
-    }
-    store::MeasurementRecord r;
-    r.station = StationName();
-    r.module = {result.module.partNumber, result.module.serialNumber, result.module.firmware,
-                result.module.modelName};
-    if (result.laser.valid)
-        r.laser = result.laser.partNumber + " S/N " + result.laser.serialNumber + " F/V " +
-                  result.laser.firmware;
-    r.dut = command.store.dut;
-    r.operatorName = command.store.operatorName;
-    r.startedUtc = store::UtcText(result.startedUtc);
-    r.endedUtc = store::UtcText(result.finishedUtc);
-    r.mode = ModeName(command.mode);
-    r.settingsJson = SettingsJson(command);
-    r.averages = command.averages;
-    r.detectorChannel = command.channel;
-    r.backgroundJson =
+    store::RecordContext context;
+    context.station = StationName();
+    context.dut = command.store.dut;
+    context.operatorName = command.store.operatorName;
+    context.mode = ModeName(command.mode);
+    context.settingsJson = SettingsJson(command);
+    context.backgroundJson =
         command.background.empty()
             ? std::string("{}")
             : nlohmann::json{{"file", command.background}, {"points", result.background.size()}}
                   .dump();
-    r.wavelengthsNm = result.wavelengthNm;
-    r.levelsDb = result.level;
-    r.channels = analysis.channels;
-    r.limits = step.limits;
-    if (step.limits)
-        r.verdict = prod::Judge(*step.limits, r.channels);
-    r.libraryVersion = result.libraryVersion;
-    r.programVersion = std::string("kmr ") + KMR_VERSION;
+    context.programVersion = std::string("kmr ") + KMR_VERSION;
+    context.kind = command.direction == Direction::Reflection ? prod::SpectrumKind::Reflection
+                                                              : prod::SpectrumKind::Transmission;
+    context.demuxPort = command.store.demux;
+    context.gridGHz = command.store.gridGHz;
+    context.limits = step.limits;
+    store::RecordBuild built = store::BuildRecord(context, result);
+    if (!built.record) {
+        Message(built.error);
+        return ExitCode::Measurement;
+    }
+    store::MeasurementRecord &r = *built.record;
 
     store::SaveOutcome saved;
     if (step.store) {
