@@ -35,15 +35,15 @@ bool IsMnemonic(const Parameter &p, std::string_view pattern) {
     return p.text == longForm || p.text == shortForm;
 }
 
-NumberValue ToNumber(const Parameter &p, const NumberSpec &spec) {
+NumberValue ToNumber(const Parameter &p, const NumberSpec &allowed) {
     NumberValue v;
     if (p.kind == Parameter::Kind::Character) {
         if (IsMnemonic(p, "MINimum"))
-            v.value = spec.min;
+            v.value = allowed.min;
         else if (IsMnemonic(p, "MAXimum"))
-            v.value = spec.max;
+            v.value = allowed.max;
         else if (IsMnemonic(p, "DEFault"))
-            v.value = spec.def;
+            v.value = allowed.def;
         else
             v.error = err::kDataType;
         return v;
@@ -54,13 +54,13 @@ NumberValue ToNumber(const Parameter &p, const NumberSpec &spec) {
     }
     double scale = 1.0;
     if (!p.unit.empty()) {
-        if (spec.unit == Unit::None) {
+        if (allowed.unit == Unit::None) {
             v.error = err::kSuffixNotAllowed;
             return v;
         }
         bool found = false;
         for (const Suffix &s : kSuffixes)
-            if (s.unit == spec.unit && s.text == p.unit) {
+            if (s.unit == allowed.unit && s.text == p.unit) {
                 scale = s.scale;
                 found = true;
             }
@@ -70,9 +70,9 @@ NumberValue ToNumber(const Parameter &p, const NumberSpec &spec) {
         }
     }
     double value = p.number * scale;
-    if (spec.integer)
+    if (allowed.integer)
         value = std::round(value);
-    if (!(value >= spec.min && value <= spec.max)) {
+    if (!(value >= allowed.min && value <= allowed.max)) {
         v.error = err::kDataOutOfRange;
         return v;
     }

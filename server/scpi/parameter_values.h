@@ -30,7 +30,7 @@ struct NumberValue {
     int error = 0;
     double value = 0;
 };
-NumberValue ToNumber(const Parameter &p, const NumberSpec &spec);
+NumberValue ToNumber(const Parameter &p, const NumberSpec &allowed);
 
 struct BoolValue {
     int error = 0;

@@ -133,8 +133,8 @@ bool Call::expect(size_t minCount, size_t maxCount) {
     return true;
 }
 
-std::optional<double> Call::number(size_t i, const NumberSpec &spec) {
-    NumberValue v = ToNumber(command_.params.at(i), spec);
+std::optional<double> Call::number(size_t i, const NumberSpec &allowed) {
+    NumberValue v = ToNumber(command_.params.at(i), allowed);
     if (v.error != 0) {
         error(v.error);
         return std::nullopt;

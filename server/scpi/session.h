@@ -99,7 +99,7 @@ public:
 
     // Checks the parameter count; queues -109 or -108 and answers false when it is wrong.
     bool expect(size_t minCount, size_t maxCount);
-    std::optional<double> number(size_t i, const NumberSpec &spec);
+    std::optional<double> number(size_t i, const NumberSpec &allowed);
     std::optional<bool> boolean(size_t i);
     std::optional<int> choice(size_t i, std::initializer_list<std::string_view> choices);
 

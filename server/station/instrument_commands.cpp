@@ -84,14 +84,14 @@ private:
     }
 
     template <typename Set, typename Get>
-    void intSetting(const char *pattern, const scpi::NumberSpec &spec, Set set, Get get) {
-        tree_.add(pattern, [*this, spec, set](Call &c) {
+    void intSetting(const char *pattern, const scpi::NumberSpec &allowed, Set set, Get get) {
+        tree_.add(pattern, [*this, allowed, set](Call &c) {
             if (!settable(c))
                 return;
-            if (auto v = c.number(0, spec))
+            if (auto v = c.number(0, allowed))
                 set(ins_.settings(), static_cast<int>(*v));
         });
-        tree_.add(std::string(pattern) + "?", [*this, spec, get](Call &c) {
+        tree_.add(std::string(pattern) + "?", [*this, allowed, get](Call &c) {
             if (!c.expect(0, 1))
                 return;
             if (c.params().empty()) {
@@ -99,7 +99,7 @@ private:
                 return;
             }
             // MINimum, MAXimum, DEFault answer the limit itself.
-            if (auto v = c.number(0, spec);
+            if (auto v = c.number(0, allowed);
                 v && c.params()[0].kind == scpi::Parameter::Kind::Character)
                 c.reply(FormatInt(static_cast<long long>(*v)));
             else if (v)
