@@ -102,7 +102,7 @@ private:
     struct Incoming {
         std::array<uint8_t, kMaxMessageBytes> bytes{};
         int pending = 0;
-        bool outOfStep = false; // what comes next is not known to start a frame
+        bool outOfStep = false;  // what comes next is not known to start a frame
         uint32_t afterWrite = 0; // the last write begun before the first byte held was read
     };
 

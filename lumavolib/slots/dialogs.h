@@ -14,7 +14,9 @@ enum class BoxIcon { Error = 0, Warning = 1, Information = 2 };
 // Modal: returns when the host's handler returns. Safe from any thread.
 void ShowBox(const char *title, const char *text, BoxIcon icon);
 // The title every failing export uses.
-inline void ShowErrorBox(const char *text) { ShowBox("Lumavo Error", text, BoxIcon::Error); }
+inline void ShowErrorBox(const char *text) {
+    ShowBox("Lumavo Error", text, BoxIcon::Error);
+}
 
 // Boxes raised on this thread while one of these lives are shown when the last one goes:
 // a box may stay open for long, so code that holds a lock raises its boxes inside one

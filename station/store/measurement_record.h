@@ -34,7 +34,7 @@ struct MeasurementRecord {
     std::string settingsJson; // every sweep setting, as a JSON object
     int averages = 1;
     int detectorChannel = 0;
-    std::string backgroundJson; // the background record the levels are referred to
+    std::string backgroundJson;       // the background record the levels are referred to
     std::vector<float> wavelengthsNm; // as the station core delivers them
     std::vector<float> levelsDb;
     std::vector<production::ChannelFigures> channels;
