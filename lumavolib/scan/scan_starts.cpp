@@ -115,7 +115,8 @@ void StoreLogging(ScanSettings &settings, int logPoints, int logCodeA, int logCo
 // True when it was forgotten.
 bool StopWorker(CLumavoLibApp &app, int s) {
     app.Slots.StopFlag[s] = 1;
-    app.Workers[s].WaitEnded(kStopGrace);
+    if (app.Workers[s].WaitEnded(kStopGrace))
+        app.Workers[s].JoinIfEnded();
     if (app.Slots.WorkerId[s].load() == 0)
         return false;
     app.Slots.WorkerId[s] = 0;

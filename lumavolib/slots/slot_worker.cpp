@@ -40,6 +40,18 @@ bool SlotWorker::Running() const {
     return running_;
 }
 
+void SlotWorker::JoinIfEnded() {
+    std::lock_guard threadLock(threadMutex_);
+    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
+        return;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (running_)
+            return;
+    }
+    thread_.join(); // past its job: only the notification and the return are left
+}
+
 void SlotWorker::Join() {
     std::lock_guard threadLock(threadMutex_);
     if (!thread_.joinable())

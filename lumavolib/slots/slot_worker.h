@@ -27,6 +27,9 @@ public:
     bool Running() const;
     // Waits for the thread, however long it takes.
     void Join();
+    // Joins the worker only when it has already ended (never waits for a running one), so
+    // a host that stops a scan and exits at once leaves no thread behind.
+    void JoinIfEnded();
 
 private:
     std::mutex threadMutex_; // the thread object itself: Start and Join

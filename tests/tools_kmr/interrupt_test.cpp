@@ -37,6 +37,13 @@ std::vector<std::string> ModuleCommands(const std::string &trace) {
     return words;
 }
 
+// The promise is 1 s; a sanitized kmr runs several times slower than the one users get.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr auto kInterruptBound = 3s;
+#else
+constexpr auto kInterruptBound = 1s;
+#endif
+
 TEST(KmrInterrupt, CtrlCDuringASweepStopsEverythingAndWritesNothing) {
     // Paced: a 2.5 s sweep, as long as a real one takes.
     SimProcess sim({"--device", "thru", "--paced", "--trace"});
@@ -58,7 +65,7 @@ TEST(KmrInterrupt, CtrlCDuringASweepStopsEverythingAndWritesNothing) {
     kmr.signal(SIGINT);
     ASSERT_TRUE(kmr.wait(5s));
     const auto took = std::chrono::steady_clock::now() - interrupted;
-    EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+    EXPECT_LT(took, kInterruptBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                         << " ms";
     EXPECT_EQ(kmr.exitCode(), 130) << kmr.err();
     EXPECT_EQ(LineCount(kmr.err()), 1u) << kmr.err();
