@@ -56,6 +56,17 @@ std::optional<int> ComPort(Call &c, size_t i) {
     return std::nullopt;
 }
 
+// The port a CONNect names, or the one given before; the error is queued when neither is.
+std::optional<int> PortToConnect(Call &c, int current, const char *noneYet) {
+    if (!c.params().empty())
+        return ComPort(c, 0);
+    if (current == 0) {
+        c.error(err::kMissingParameter, noneYet);
+        return std::nullopt;
+    }
+    return current;
+}
+
 // Handlers hold a copy of this small object (two references), so it need not outlive them.
 class Commands {
 public:
@@ -176,18 +187,10 @@ private:
         tree_.add("INSTrument:MODule:CONNect", [*this](Call &c) {
             if (!settable(c, 0, 1))
                 return;
-            int com = ins_.moduleCom();
-            if (!c.params().empty()) {
-                auto port = ComPort(c, 0);
-                if (!port)
-                    return;
-                com = *port;
-            }
-            if (com == 0) {
-                c.error(err::kMissingParameter, "no module port given yet");
+            const auto com = PortToConnect(c, ins_.moduleCom(), "no module port given yet");
+            if (!com)
                 return;
-            }
-            const station::CommandOutcome o = ins_.connectModule(com);
+            const station::CommandOutcome o = ins_.connectModule(*com);
             if (!o.ok)
                 c.error(o.code < 0 ? -o.code : kHardwareError, o.text);
         });
@@ -212,18 +215,10 @@ private:
         tree_.add("INSTrument:LASer:CONNect", [*this](Call &c) {
             if (!settable(c, 0, 1))
                 return;
-            int com = ins_.laserCom();
-            if (!c.params().empty()) {
-                auto port = ComPort(c, 0);
-                if (!port)
-                    return;
-                com = *port;
-            }
-            if (com == 0) {
-                c.error(err::kMissingParameter, "no laser port given yet");
+            const auto com = PortToConnect(c, ins_.laserCom(), "no laser port given yet");
+            if (!com)
                 return;
-            }
-            const station::CommandOutcome o = ins_.connectLaser(com);
+            const station::CommandOutcome o = ins_.connectLaser(*com);
             if (!o.ok)
                 c.error(kHardwareError, o.text);
         });

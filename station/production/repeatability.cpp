@@ -26,15 +26,7 @@ double RunningStats::stdDev() const {
     return count_ > 1 ? std::sqrt(m2_ / static_cast<double>(count_ - 1)) : 0.0;
 }
 
-std::vector<QuantityStats> Repeatability(const std::vector<std::vector<ChannelFigures>> &series) {
-    using Key = std::tuple<int, int, double>; // channel, quantity, level
-    std::map<Key, RunningStats> acc;
-    for (const auto &channels : series)
-        for (size_t c = 0; c < channels.size(); ++c)
-            for (const QuantityKey &k : KeysOf(channels[c]))
-                acc[{static_cast<int>(c) + 1, static_cast<int>(k.quantity), k.levelDb}].add(
-                    ValueOf(channels[c], k.quantity, k.levelDb));
-    std::vector<QuantityStats> out;
+void AppendStatsRows(const StatsAccumulator &acc, std::vector<QuantityStats> &out) {
     for (const auto &[key, s] : acc) {
         if (s.count() == 0)
             continue;
@@ -48,6 +40,17 @@ std::vector<QuantityStats> Repeatability(const std::vector<std::vector<ChannelFi
         q.max = s.max();
         out.push_back(q);
     }
+}
+
+std::vector<QuantityStats> Repeatability(const std::vector<std::vector<ChannelFigures>> &series) {
+    StatsAccumulator acc;
+    for (const auto &channels : series)
+        for (size_t c = 0; c < channels.size(); ++c)
+            for (const QuantityKey &k : KeysOf(channels[c]))
+                acc[{static_cast<int>(c) + 1, static_cast<int>(k.quantity), k.levelDb}].add(
+                    ValueOf(channels[c], k.quantity, k.levelDb));
+    std::vector<QuantityStats> out;
+    AppendStatsRows(acc, out);
     return out;
 }
 

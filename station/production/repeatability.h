@@ -5,6 +5,8 @@
 
 #include "quantities.h"
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace station::production {
@@ -36,6 +38,12 @@ private:
 };
 
 // series[m] is measurement m's channels.
+// Figures accumulated per channel, quantity and level.
+using StatsKey = std::tuple<int, int, double>;
+using StatsAccumulator = std::map<StatsKey, RunningStats>;
+// Appends one row per accumulated figure that has values.
+void AppendStatsRows(const StatsAccumulator &acc, std::vector<QuantityStats> &out);
+
 std::vector<QuantityStats> Repeatability(const std::vector<std::vector<ChannelFigures>> &series);
 
 } // namespace station::production

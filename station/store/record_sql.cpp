@@ -362,19 +362,7 @@ public:
     }
     void emit(std::vector<production::QuantityStats> &out) const {
         out.insert(out.end(), done_.begin(), done_.end());
-        for (const auto &[key, s] : acc_) {
-            if (s.count() == 0)
-                continue;
-            production::QuantityStats q;
-            q.channel = std::get<0>(key);
-            q.key = {static_cast<Quantity>(std::get<1>(key)), std::get<2>(key)};
-            q.count = s.count();
-            q.mean = s.mean();
-            q.stdDev = s.stdDev();
-            q.min = s.min();
-            q.max = s.max();
-            out.push_back(q);
-        }
+        production::AppendStatsRows(acc_, out);
         std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
             return std::tuple(a.channel, static_cast<int>(a.key.quantity), -a.key.levelDb) <
                    std::tuple(b.channel, static_cast<int>(b.key.quantity), -b.key.levelDb);
@@ -382,7 +370,7 @@ public:
     }
 
 private:
-    std::map<std::tuple<int, int, double>, production::RunningStats> acc_;
+    production::StatsAccumulator acc_;
     std::vector<production::QuantityStats> done_;
     production::RunningStats *last_ = nullptr;
     int lastChannel_ = 0;
