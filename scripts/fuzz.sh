@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DLUMAVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
