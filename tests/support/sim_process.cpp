@@ -1,16 +1,13 @@
 #include "sim_process.h"
 
+#include "announcing_child.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kmrtest {
@@ -28,61 +25,22 @@ std::string makeTempDir() {
 
 SimProcess::SimProcess(std::vector<std::string> args, std::chrono::milliseconds readyTimeout) {
     comDir_ = makeTempDir();
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-
     std::vector<std::string> argv{KMRSIM_PATH, "--com-dir", comDir_};
     argv.insert(argv.end(), args.begin(), args.end());
-
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        // A test that crashes must not leave its simulator behind: it would keep ctest's
-        // output pipe open and hang the run.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() == 1)
-            _exit(127);
-        dup2(pipeFds[1], STDOUT_FILENO);
-        std::vector<char *> cargv;
-        for (auto &a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        execv(cargv[0], cargv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    stdoutFd_ = pipeFds[0];
-
-    const auto deadline = std::chrono::steady_clock::now() + readyTimeout;
-    while (true) {
-        auto nl = pending_.find('\n');
-        if (nl != std::string::npos) {
-            std::string line = pending_.substr(0, nl);
-            pending_.erase(0, nl + 1);
-            if (line.rfind("kmrsim ready", 0) == 0) {
-                readyLine_ = line;
-                break;
-            }
-            continue;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            stop();
-            throw std::runtime_error("kmrsim did not report ready");
-        }
-        pollfd p{stdoutFd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char buf[512];
-        ssize_t n = read(stdoutFd_, buf, sizeof buf);
-        if (n <= 0) {
-            stop();
-            throw std::runtime_error("kmrsim exited before it was ready");
-        }
-        pending_.append(buf, static_cast<size_t>(n));
+    const AnnouncingChild child = StartAnnouncingChild(std::move(argv));
+    pid_ = child.pid;
+    stdoutFd_ = child.outFd;
+    switch (AwaitAnnouncement(stdoutFd_, "kmrsim ready",
+                              std::chrono::steady_clock::now() + readyTimeout, pending_,
+                              readyLine_)) {
+    case Announcement::Heard:
+        break;
+    case Announcement::Ended:
+        stop();
+        throw std::runtime_error("kmrsim exited before it was ready");
+    case Announcement::TimedOut:
+        stop();
+        throw std::runtime_error("kmrsim did not report ready");
     }
     setenv("KMR_COM_DIR", comDir_.c_str(), 1);
 }
@@ -104,19 +62,7 @@ std::string SimProcess::output() {
 int SimProcess::stop() {
     int status = 0;
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (true) {
-            pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_ || r < 0)
-                break;
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        status = TerminateChild(pid_, std::chrono::seconds(5));
         pid_ = -1;
     }
     if (stdoutFd_ >= 0) {
@@ -135,7 +81,9 @@ SimProcess::~SimProcess() {
     }
 }
 
-TempComDir::TempComDir() : path_(makeTempDir()) { setenv("KMR_COM_DIR", path_.c_str(), 1); }
+TempComDir::TempComDir() : path_(makeTempDir()) {
+    setenv("KMR_COM_DIR", path_.c_str(), 1);
+}
 
 TempComDir::~TempComDir() {
     std::error_code ec;
