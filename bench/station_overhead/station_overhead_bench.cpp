@@ -5,6 +5,7 @@
 // 40 nm at 100 nm/s, 20,001 points, the thru background removed.
 #include "measurement/cycle_steps.h"
 #include "measurement/measurement_result.h"
+#include "paced_sweep.h"
 #include "session/station_session.h"
 #include "sim_process.h"
 
@@ -16,29 +17,18 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::msSince;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    constexpr int kStart = 1530, kStop = 1570, kSpeed = 100, kPoints = 20001;
+    const benchsupport::PacedSweep sweep;
+    const int kStart = sweep.startNm, kStop = sweep.stopNm, kSpeed = sweep.speedNmPerS,
+              kPoints = sweep.points;
 
-    kmrtest::SimProcess sim({"--paced", "--no-laser", "--device", "dwdm", "--sweep-start",
-                             std::to_string(kStart), "--sweep-stop", std::to_string(kStop),
-                             "--sweep-speed", std::to_string(kSpeed)});
+    kmrtest::SimProcess sim(sweep.simArgs());
     station::SessionOptions options;
     options.libraryPath = QStringLiteral(LUMAVO_SO_PATH);
     station::StationSession session(options);
@@ -61,17 +51,12 @@ int main(int argc, char **argv) {
     std::vector<float> wl(kPoints), pw(kPoints);
     station::MeasurementResult last;
     for (int i = 0; i < runs; ++i) {
-        auto t0 = Clock::now();
-        if (library.Start_Scan(handle, kStart, kStop, kSpeed, 1, kPoints, 0, 0) != 1)
-            return std::fprintf(stderr, "library scan refused\n"), 1;
-        int status = 0;
-        while ((status = library.Is_Scan_Done(handle)) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (status != 1 || library.Get_ScanData(handle, wl.data(), pw.data(), kPoints, 0) != 1)
-            return std::fprintf(stderr, "library scan failed: %d\n", status), 1;
-        libraryMs.push_back(msSince(t0));
+        const double scanMs = benchsupport::TimeLibraryScan(library, handle, sweep, wl, pw);
+        if (scanMs < 0)
+            return 1;
+        libraryMs.push_back(scanMs);
 
-        t0 = Clock::now();
+        auto t0 = Clock::now();
         last = session.measure(request);
         coreMs.push_back(msSince(t0));
         if (!last.ok() || !last.analysis || last.analysis->channels.size() != 8)
