@@ -1,9 +1,12 @@
 #include "run/result_text.h"
 
+#include "record_values.h"
+
 #include <cstdio>
-#include <ctime>
 
 namespace kmr {
+
+using station::store::UtcText;
 
 namespace {
 
@@ -24,19 +27,6 @@ std::string BackgroundText(const MeasureCommand &c) {
 }
 
 } // namespace
-
-std::string UtcText(std::chrono::system_clock::time_point t) {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(ms % 1000));
-    return text;
-}
 
 nlohmann::json ModuleJson(const station::ModuleIdentity &m) {
     if (!m.valid)

@@ -12,14 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 namespace kmr {
-
-// "2026-12-13T05:12:07.123Z"
-std::string UtcText(std::chrono::system_clock::time_point t);
 
 nlohmann::json ModuleJson(const station::ModuleIdentity &module);
 nlohmann::json LaserJson(const station::LaserIdentity &laser);
