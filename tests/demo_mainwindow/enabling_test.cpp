@@ -11,8 +11,10 @@
 #include <QRadioButton>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace kmrtest {
 namespace {
@@ -146,6 +148,85 @@ TEST_F(EnablingTest, WithALaserEachStepEnablesTheNext) {
          laserOpen + "StartStopSweep CheckPowerMeter Text1 Text2 Text3" + directions,
          "CheckTLS TLSOnOff MeasureSpectrum"},
         {"laser off", [&] { click(c().TLSOnOff); }, laserOpen, "CheckTLS MeasureSpectrum"},
+    };
+    walk(steps);
+    EXPECT_TRUE(boxesEmpty());
+}
+
+TEST_F(EnablingTest, WithoutALaserConnectingOffersTheModes) {
+    startWithSim({"--no-laser"});
+    const QString setUp = "ComboBoxKMRCOM SetKMRComPort SetConnection ChannelID BasePower "
+                          "Ref0Power LanguageButton CloseExit CheckTLS ";
+    const QString connected = setUp + "ReadKMRInfo Reflection Transmission ";
+    const std::vector<Step> steps = {
+        {"no laser", [&] { click(c().CheckTLS); }, setUp, ""},
+        {"analyzer port set", [&] { click(c().SetKMRComPort); }, setUp, ""},
+        {"analyzer connected", [&] { click(c().SetConnection); },
+         connected + "Text1 Text2 Text3 CheckAlignMode CheckKMRScanMode", ""},
+        {"laser spectrum ticked", [&] { click(c().CheckAlignMode); },
+         connected + "CheckAlignMode Text8 SingleMeasure RepeatMeasure", "CheckAlignMode"},
+        // The captions change, nothing else does.
+        {"Chinese", [&] { click(c().LanguageButton); },
+         connected + "CheckAlignMode Text8 SingleMeasure RepeatMeasure",
+         "CheckAlignMode LanguageButton"},
+        {"English", [&] { click(c().LanguageButton); },
+         connected + "CheckAlignMode Text8 SingleMeasure RepeatMeasure", "CheckAlignMode"},
+        // Without a laser a measurement that succeeds gives the sweep fields back.
+        {"laser spectrum measured",
+         [&] {
+             click(c().SingleMeasure);
+             ASSERT_EQ(ctx().state.MeasureCount, 1) << info().toStdString();
+         },
+         connected + "CheckAlignMode Text1 Text2 Text3 Text8 SingleMeasure RepeatMeasure",
+         "CheckAlignMode"},
+        {"laser spectrum unticked", [&] { click(c().CheckAlignMode); },
+         connected + "Text1 Text2 Text3 CheckAlignMode CheckKMRScanMode", ""},
+        {"device spectrum ticked", [&] { click(c().CheckKMRScanMode); },
+         connected +
+             "Text1 Text2 Text3 CheckKMRScanMode TakeBackground MeasureSpectrum Text6 Text7 "
+             "Text8 SingleMeasure RepeatMeasure",
+         "CheckKMRScanMode"},
+        {"device spectrum unticked", [&] { click(c().CheckKMRScanMode); },
+         connected + "Text1 Text2 Text3 CheckAlignMode CheckKMRScanMode", ""},
+    };
+    walk(steps);
+    EXPECT_TRUE(boxesEmpty());
+}
+
+// Switching the laser off releases the sweep but leaves the chosen mode as it was, ticked
+// and locked with its measure buttons, until the sweep is on again.
+TEST_F(EnablingTest, LaserOffWhileSweepingInAMode) {
+    startWithSim();
+    click(c().SetKMRComPort);
+    click(c().SetConnection);
+    click(c().SetTLSComPort);
+    const QString laserOpen = "ComboBoxKMRCOM SetKMRComPort SetConnection ChannelID BasePower "
+                              "Ref0Power LanguageButton CloseExit CheckTLS ComboBoxTLSCOM "
+                              "SetTLSComPort ReadKMRInfo ReadTLSInfo TLSOnOff ";
+    const QString directions = " Reflection Transmission";
+    const std::vector<Step> steps = {
+        {"sweeping in laser spectrum mode",
+         [&] {
+             click(c().TLSOnOff);
+             click(c().StartStopSweep);
+             click(c().CheckAlignMode);
+         },
+         laserOpen + "CheckAlignMode Text8 SingleMeasure RepeatMeasure" + directions,
+         "CheckTLS TLSOnOff StartStopSweep CheckAlignMode"},
+        {"laser off", [&] { click(c().TLSOnOff); }, laserOpen + "SingleMeasure RepeatMeasure",
+         "CheckTLS CheckAlignMode"},
+        {"laser on", [&] { click(c().TLSOnOff); },
+         laserOpen +
+             "StartStopSweep CheckPowerMeter Text1 Text2 Text3 SingleMeasure "
+             "RepeatMeasure" +
+             directions,
+         "CheckTLS TLSOnOff CheckAlignMode"},
+        {"sweep on", [&] { click(c().StartStopSweep); },
+         laserOpen + "StartStopSweep CheckAlignMode CheckKMRScanMode" + directions,
+         "CheckTLS TLSOnOff StartStopSweep CheckAlignMode"},
+        {"laser spectrum unticked", [&] { click(c().CheckAlignMode); },
+         laserOpen + "StartStopSweep CheckAlignMode CheckKMRScanMode" + directions,
+         "CheckTLS TLSOnOff StartStopSweep"},
     };
     walk(steps);
     EXPECT_TRUE(boxesEmpty());
