@@ -160,7 +160,7 @@ TEST(ChannelAnalysis, ShapesThatHingeOnOneRule) {
              knotted(201, 0.01, {{0, -40}, {50, -40}, {60, 0}, {140, 0}, {150, -40}, {200, -40}}),
              60, 140),
          {{1551.0, 0.815, 0.0}}},
-        // The first samples are 30 dB above the band: it lies outside the 5 dB window.
+        // The first sample lies 10 dB above the band: the band is outside the 5 dB window.
         {"the first samples count for the maximum",
          T,
          knotted(201, 0.01,
