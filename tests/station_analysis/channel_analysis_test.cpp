@@ -1,10 +1,13 @@
 // The typed channel analysis: refusals, the rows as numbers (THz with them) and the levels
-// at the limits. The detailed shapes are covered through the window's step (demo_measure).
+// at the limits, and small shapes whose result turns on a single rule. The other shapes are
+// covered through the window's step (demo_measure).
 #include "analysis/channel_analysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace station {
@@ -91,6 +94,96 @@ TEST(ChannelAnalysis, ReflectionGivesTheNotchAloneAndNothingWithoutOne) {
     a = AnalyzeChannels(flat.w, flat.p, settings);
     EXPECT_TRUE(a.analysed());
     EXPECT_TRUE(a.channels.empty());
+}
+
+// Levels through (index, dB) knots joined by straight lines, on an even grid from 1550 nm.
+Spectrum knotted(int points, double spacing, std::initializer_list<std::pair<int, double>> knots) {
+    Spectrum s(points, 1550.0, spacing, 0.0f);
+    const auto *k = knots.begin();
+    for (int i = 0; i < points; ++i) {
+        while (k + 2 != knots.end() && (k + 1)->first <= i)
+            ++k;
+        const double t = double(i - k->first) / double((k + 1)->first - k->first);
+        s.p[std::size_t(i)] = float(k->second + t * ((k + 1)->second - k->second));
+    }
+    return s;
+}
+
+// A top from `from` to `to` (inclusive) that alternates six samples at 0 dB with five at
+// -2 dB: every eleven neighbours sum alike, so the moving average sees one flat top.
+Spectrum withElevenSampleRipple(Spectrum s, int from, int to) {
+    for (int i = from; i <= to; ++i)
+        s.p[std::size_t(i)] = (i - from + 2) % 11 < 6 ? 0.0f : -2.0f;
+    return s;
+}
+
+TEST(ChannelAnalysis, ShapesThatHingeOnOneRule) {
+    struct Expected {
+        double centreNm, bandwidthNm, levelDb;
+    };
+    const auto R = AnalysisDirection::Reflection;
+    const auto T = AnalysisDirection::Transmission;
+    const struct {
+        const char *name;
+        AnalysisDirection direction;
+        Spectrum s;
+        std::vector<Expected> channels;
+    } cases[] = {
+        // Walking back from the second top meets nothing 1 dB below it: one band, not two
+        // candidates that cut each other's skirts off.
+        {"two tops over a 0.5 dB dip are one band",
+         T,
+         knotted(201, 0.01,
+                 {{0, -40},
+                  {60, -40},
+                  {70, 0},
+                  {90, 0},
+                  {100, -0.5},
+                  {110, 0},
+                  {130, 0},
+                  {140, -40},
+                  {200, -40}}),
+         {{1551.0, 0.615, 0.0}}},
+        // The brighter region lies 11.5 nm from the notch: it must not set the notch's top.
+        {"the notch's top is taken within 10 nm of it",
+         R,
+         knotted(301, 0.1, {{0, 0}, {90, 0}, {100, -20}, {110, 0}, {215, 0}, {225, 6}, {300, 6}}),
+         {{1560.0, 1.7, 0.0}}},
+        {"of two equal notches the first is measured",
+         R,
+         knotted(201, 0.01,
+                 {{0, 0}, {50, 0}, {60, -20}, {70, 0}, {130, 0}, {140, -20}, {150, 0}, {200, 0}}),
+         {{1550.6, 0.17, 0.0}}},
+        {"a ripple of eleven samples on the top is averaged away",
+         T,
+         withElevenSampleRipple(
+             knotted(201, 0.01, {{0, -40}, {50, -40}, {60, 0}, {140, 0}, {150, -40}, {200, -40}}),
+             60, 140),
+         {{1551.0, 0.815, 0.0}}},
+        // The first sample lies 10 dB above the band: the band is outside the 5 dB window.
+        {"the first samples count for the maximum",
+         T,
+         knotted(201, 0.01,
+                 {{0, 0}, {4, -40}, {80, -40}, {90, -10}, {110, -10}, {120, -40}, {200, -40}}),
+         {}},
+        {"a notch edge at the first sample is no edge",
+         R,
+         knotted(201, 0.01, {{0, 0}, {1, -20}, {10, -20}, {20, 0}, {200, 0}}),
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisSettings settings;
+        settings.direction = c.direction;
+        const ChannelAnalysis a = AnalyzeChannels(c.s.w, c.s.p, settings);
+        ASSERT_TRUE(a.analysed());
+        ASSERT_EQ(a.channels.size(), c.channels.size());
+        for (std::size_t k = 0; k < c.channels.size(); ++k) {
+            EXPECT_NEAR(a.channels[k].centreNm, c.channels[k].centreNm, 5e-4);
+            EXPECT_NEAR(a.channels[k].bandwidthNm, c.channels[k].bandwidthNm, 2e-4);
+            EXPECT_NEAR(a.channels[k].levelDb, c.channels[k].levelDb, 1e-4);
+        }
+    }
 }
 
 } // namespace
