@@ -2,6 +2,7 @@
 // in order, as long as their headers announce, and the same however the bytes are split.
 #include "link/frame_assembler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -67,9 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             length > static_cast<size_t>(lumavo::kMaxMessageBytes) ||
             t.bytes[0] != lumavo::kFrameStart)
             Fail("message without a header");
-        if (t.complete &&
-            length != static_cast<size_t>(lumavo::kFrameHeaderBytes +
-                                          lumavo::AnnouncedBodyBytes(t.bytes.data())))
+        if (t.complete && length != static_cast<size_t>(lumavo::kFrameHeaderBytes +
+                                                        lumavo::AnnouncedBodyBytes(t.bytes.data())))
             Fail("complete message is not as long as its header announces");
         end = t.start + length;
     }
