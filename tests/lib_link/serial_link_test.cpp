@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 
@@ -218,7 +219,15 @@ TEST_F(LinkTest, AMessageIsStampedByTheWriteBeforeItsFirstByte) {
         SCOPED_TRACE(c.name);
         link.MessageReady = 0;
         pty.send(c.beforeWrite);
-        std::this_thread::sleep_for(30ms); // read before the write
+        // The reader must have read them before the write goes out: they reach the port's
+        // queue within the first few milliseconds, and leave it when they are read.
+        std::this_thread::sleep_for(20ms);
+        const auto deadline = Clock::now() + 2s;
+        int waiting = 1;
+        while (ioctl(pty.slave(), FIONREAD, &waiting) == 0 && waiting > 0 &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(waiting, 0);
         const uint8_t command = 0x55;
         uint32_t serial = 0;
         ASSERT_EQ(link.Write(&command, 1, &serial), 1);
