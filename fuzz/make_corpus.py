@@ -82,6 +82,10 @@ def seeds():
         # The longest frame a message may hold (N = 10,009), then the start of the next.
         "largest_frame": b"\xff" + block("SIGN", [0x1234] * 10006) + ok[:9],
     }
+    s["fuzz_frame_assembler"] = dict(s["fuzz_frame_reader"])
+    # Cut at the longest message; its rest starts with a start byte and is skipped.
+    s["fuzz_frame_assembler"]["overlong_then_frame"] = (
+        b"\x06" + b"\xaaSIGN\x27\x1a" + bytes(20020) + b"\xaa\x00" + ckin)
     head = bytes([0, 0, 10, 0])  # model 0, 10 samples, channel 0
     s["fuzz_reply_parser"] = {
         "identity_and_light": head + record16(frame_bytes("SNFV", IDENTITY)) + record16(ckin),

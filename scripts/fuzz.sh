@@ -19,6 +19,7 @@ cmake --build "$BUILD_DIR" -j"$(nproc)"
 # for the calibration, a file of 1024 clock lines; libFuzzer's default elsewhere.
 declare -A max_len=(
     [fuzz_frame_reader]=24000
+    [fuzz_frame_assembler]=24000
     [fuzz_reply_parser]=24000
     [fuzz_calibration_table]=32800
     [fuzz_fclk_file]=8300

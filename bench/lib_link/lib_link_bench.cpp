@@ -3,6 +3,9 @@
 //     exchanges (median, 90th percentile, minimum).
 //  2. Reader throughput: one 20,027-byte frame written unpaced into a pty, from the first
 //     byte written to the message stored, median over 30 frames, in MB/s.
+//  3. Cutting alone: the frame assembler fed 20,027-byte frames in 4096-byte reads, in
+//     memory, median over 30 runs of 200 frames, in MB/s.
+#include "link/frame_assembler.h"
 #include "link/serial_link.h"
 #include "protocol/frame.h"
 #include "protocol/send.h"
@@ -123,10 +126,44 @@ int Throughput() {
     return 0;
 }
 
+int Cutting() {
+    std::vector<uint8_t> stream;
+    constexpr int kFrames = 200;
+    for (int f = 0; f < kFrames; ++f) {
+        const uint8_t header[] = {0xAA, 'S', 'I', 'G', 'N', 0x27, 0x19};
+        stream.insert(stream.end(), header, header + 7);
+        for (int i = 0; i < 20020; ++i)
+            stream.push_back(static_cast<uint8_t>(i * 13 + f));
+    }
+    std::vector<double> mbps;
+    for (int round = 0; round < 30; ++round) {
+        lumavo::FrameAssembler assembler;
+        int taken = 0;
+        const auto start = Clock::now();
+        for (size_t at = 0; at < stream.size(); at += lumavo::kBodyChunkBytes) {
+            const size_t n = std::min<size_t>(lumavo::kBodyChunkBytes, stream.size() - at);
+            assembler.Feed(stream.data() + at, n);
+            while (const auto m = assembler.Next())
+                taken += m->length == lumavo::kMaxMessageBytes ? 1 : 0;
+        }
+        const double s = std::chrono::duration<double>(Clock::now() - start).count();
+        if (taken != kFrames) {
+            std::fprintf(stderr, "the assembler took %d of %d frames\n", taken, kFrames);
+            return 1;
+        }
+        mbps.push_back(static_cast<double>(stream.size()) / s / 1e6);
+    }
+    std::printf("frame assembler alone, 20,027-byte frames in 4096-byte reads (30 x 200 frames): "
+                "median %.0f MB/s, min %.0f MB/s\n",
+                Percentile(mbps, 0.5), Percentile(mbps, 0.0));
+    return 0;
+}
+
 } // namespace
 
 int main() {
     const int a = RoundTrip();
     const int b = Throughput();
-    return a != 0 || b != 0 ? 1 : 0;
+    const int c = Cutting();
+    return a != 0 || b != 0 || c != 0 ? 1 : 0;
 }

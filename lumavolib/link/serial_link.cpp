@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -21,8 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kWriteTimeout{10000};
 // A port whose other end went away reports "hang-up" without data; look again this late.
 constexpr int kHangUpRetryMs = 10;
-// Fewer than a header's bytes waiting: look again after this long.
-constexpr int kPartialHeaderRetryMs = 1;
 // The design bounds a close's wait for its reader at 2 s.
 constexpr std::chrono::milliseconds kReaderStopWait{2000};
 
@@ -209,12 +208,28 @@ void CSerialLink::ReaderMain(std::promise<void> drained, std::promise<void> ende
     DrainInput(in);
     drained.set_value();
     while (Running(generation)) {
-        const int waiting = port_.BytesWaiting();
-        if (in.pending + waiting >= kFrameHeaderBytes) {
-            ReceiveMessage(in, generation);
-        } else if (!WaitReadable(waiting == 0 ? -1 : kPartialHeaderRetryMs, waiting == 0)) {
-            break;
+        const long got = ReadInto(in);
+        if (got > 0) {
+            DeliverMessages(in, generation);
+            continue;
         }
+        if (got < 0) {
+            MarkHungUp();
+            in.frames.Clear(); // half a message from a vanished module answers nothing
+        }
+        int waitMs = -1;
+        if (in.frames.BodyHeld() >= 0) {
+            waitMs = MillisecondsUntil(in.bodyDeadline);
+            if (waitMs == 0) {
+                if (const auto partial = in.frames.GiveUp())
+                    Deliver(in, *partial, generation);
+                continue;
+            }
+        }
+        if (!WaitReadable(waitMs, true))
+            break; // closing: a partial message is not a reply to anything
+        if (hungUp_.load() && in.frames.FirstHeld() != in.frames.Fed())
+            in.frames.Clear();
     }
     ended.set_value();
 }
@@ -224,111 +239,54 @@ void CSerialLink::DrainInput(Incoming &in) {
     constexpr int kDrainLimit = 30720;
     int dropped = 0;
     while (dropped < kDrainLimit) {
-        const long got = port_.ReadAvailable(in.bytes.data(), in.bytes.size());
+        const long got = port_.ReadAvailable(in.read.data(), in.read.size());
         if (got <= 0)
             break;
         dropped += static_cast<int>(got);
     }
 }
 
-namespace {
-
-// Where a frame may start in bytes[from, length): 0xAA and, as far as they are there, four
-// capital letters (every word of the module is one). length when there is none.
-int FindFrameStart(const uint8_t *bytes, int from, int length) {
-    for (int i = from; i < length; ++i) {
-        if (bytes[i] != kFrameStart)
-            continue;
-        bool letters = true;
-        for (int k = 1; k <= 4 && i + k < length; ++k)
-            letters = letters && bytes[i + k] >= 'A' && bytes[i + k] <= 'Z';
-        if (letters)
-            return i;
+long CSerialLink::ReadInto(Incoming &in) {
+    const uint32_t afterWrite = writeSerial_.load(); // before the read: an answer follows it
+    const long got = port_.ReadAvailable(in.read.data(), in.read.size());
+    if (got > 0) {
+        in.reads.push_back({in.frames.Fed(), afterWrite});
+        in.frames.Feed(in.read.data(), static_cast<size_t>(got));
     }
-    return length;
+    return got;
 }
 
-} // namespace
-
-void CSerialLink::Resynchronise(Incoming &in) {
-    uint8_t *buffer = in.bytes.data();
-    // The first byte held is known not to start a frame.
-    int at = FindFrameStart(buffer, 1, in.pending);
-    if (at == in.pending) {
-        // Nothing held starts a frame: drop it and look through one chunk of what else is
-        // waiting (the reader loop comes back for more, so a close is still noticed).
-        in.afterWrite = writeSerial_.load();
-        const long got = port_.ReadAvailable(buffer, kBodyChunkBytes);
-        in.pending = got > 0 ? static_cast<int>(got) : 0;
-        at = FindFrameStart(buffer, 0, in.pending);
+void CSerialLink::DeliverMessages(Incoming &in, uint32_t generation) {
+    while (Running(generation)) {
+        const auto message = in.frames.Next();
+        if (!message)
+            break;
+        Deliver(in, *message, generation);
     }
-    std::memmove(buffer, buffer + at, static_cast<size_t>(in.pending - at));
-    in.pending -= at;
+    while (in.reads.size() > 1 && in.reads[1].from <= in.frames.FirstHeld())
+        in.reads.pop_front();
+    TrackBody(in);
 }
 
-void CSerialLink::ReceiveMessage(Incoming &in, uint32_t generation) {
-    uint8_t *buffer = in.bytes.data();
-    if (in.pending < kFrameHeaderBytes) {
-        if (in.pending == 0)
-            in.afterWrite = writeSerial_.load(); // before the read: a message's first bytes
-        const long got = port_.ReadAvailable(buffer + in.pending,
-                                             static_cast<size_t>(kFrameHeaderBytes - in.pending));
-        if (got < 0) {
-            in.pending = 0;
-            MarkHungUp();
-            return;
-        }
-        in.pending += static_cast<int>(got);
-        if (in.pending < kFrameHeaderBytes)
-            return;
-    }
-    // Out of step (noise on the line, the rest of a message given up on): resynchronise on
-    // the next frame start rather than drop a reply that follows in the same bytes.
-    const bool startsFrame = buffer[0] == kFrameStart &&
-                             (!in.outOfStep || FindFrameStart(buffer, 0, kFrameHeaderBytes) == 0);
-    if (!startsFrame) {
-        in.outOfStep = true;
-        Resynchronise(in);
+void CSerialLink::TrackBody(Incoming &in) {
+    const int held = in.frames.BodyHeld();
+    if (held < 0)
         return;
+    if (in.frames.FirstHeld() != in.bodyStart || in.bodyAtDeadline < 0 ||
+        held >= in.bodyAtDeadline + kBodyChunkBytes) {
+        in.bodyStart = in.frames.FirstHeld();
+        in.bodyAtDeadline = held;
+        in.bodyDeadline = Clock::now() + kBodyChunkTimeout;
     }
-    in.outOfStep = false;
-    incomingAfterWrite_ = in.afterWrite;
-    const int body = AnnouncedBodyBytes(buffer);
-    // A longer body than a message may hold leaves its rest to be skipped as noise.
-    const int announced = 2 * (buffer[5] * 256 + buffer[6]) + 2;
-    int received = std::min(in.pending - kFrameHeaderBytes, body);
-    const int carried = in.pending - kFrameHeaderBytes - received; // the next message's
-    in.pending = 0;
-    bool timedOut = false;
-    while (received < body && !timedOut) {
-        const int chunkEnd = received + std::min(body - received, kBodyChunkBytes);
-        const auto deadline = Clock::now() + kBodyChunkTimeout;
-        while (received < chunkEnd) {
-            const long got = port_.ReadAvailable(buffer + kFrameHeaderBytes + received,
-                                                 static_cast<size_t>(chunkEnd - received));
-            if (got > 0) {
-                received += static_cast<int>(got);
-                continue;
-            }
-            if (got < 0) {
-                MarkHungUp();
-                return; // half a message from a vanished module answers nothing
-            }
-            const int left = MillisecondsUntil(deadline);
-            if (left == 0) {
-                timedOut = true;
-                break;
-            }
-            if (!WaitReadable(left, true) || hungUp_.load())
-                return; // closing or gone: the partial message is not a reply to anything
-        }
-    }
-    StoreMessage(buffer, kFrameHeaderBytes + received, timedOut);
-    if (carried > 0) {
-        std::memmove(buffer, buffer + kFrameHeaderBytes + body, static_cast<size_t>(carried));
-        in.pending = carried;
-    }
-    in.outOfStep = timedOut || announced > body;
+}
+
+void CSerialLink::Deliver(Incoming &in, const FrameAssembler::Message &message,
+                          uint32_t generation) {
+    const auto read = std::upper_bound(
+        in.reads.begin(), in.reads.end(), message.start,
+        [](uint64_t start, const Incoming::ReadMark &r) { return start < r.from; });
+    const uint32_t afterWrite = read == in.reads.begin() ? 0 : std::prev(read)->afterWrite;
+    StoreMessage(message.bytes, message.length, !message.complete, afterWrite);
     // A closing link's parser may already belong to a new owner of the slot.
     if (CallbackEnabled.load() != 0 && Running(generation)) {
         if (MessageHandler handler = OnMessage.load()) {
@@ -340,13 +298,14 @@ void CSerialLink::ReceiveMessage(Incoming &in, uint32_t generation) {
     }
 }
 
-void CSerialLink::StoreMessage(const uint8_t *bytes, int length, bool timedOut) {
+void CSerialLink::StoreMessage(const uint8_t *bytes, int length, bool timedOut,
+                               uint32_t afterWrite) {
     {
         std::lock_guard lock(messageMutex_);
         std::memcpy(message_.data(), bytes, static_cast<size_t>(length));
         MessageLength = length;
         stamp_.serial = messageSerial_.fetch_add(1) + 1;
-        stamp_.afterWrite = incomingAfterWrite_;
+        stamp_.afterWrite = afterWrite;
         stamp_.complete = !timedOut;
         MessageStatus = timedOut ? -6 : 1;
         MessageReady = 1;

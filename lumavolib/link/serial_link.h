@@ -3,6 +3,7 @@
 // stores the last one, raises MessageReady and, when enabled, calls OnMessage.
 #pragma once
 
+#include "link/frame_assembler.h"
 #include "link/frame_limits.h"
 #include "link/posix_serial_port.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -96,14 +98,21 @@ private:
         std::thread thread;
         std::future<void> ended; // ready once the thread touches the link no more
     };
-    // A reader's own, on its stack (a reader an older open left behind keeps its own): the
-    // message being received and, after it, bytes already read that belong to the next one
-    // (pending counts them all, from the buffer's start).
+    // A reader's own, on its stack (a reader an older open left behind keeps its own).
     struct Incoming {
-        std::array<uint8_t, kMaxMessageBytes> bytes{};
-        int pending = 0;
-        bool outOfStep = false;  // what comes next is not known to start a frame
-        uint32_t afterWrite = 0; // the last write begun before the first byte held was read
+        FrameAssembler frames;
+        std::array<uint8_t, kBodyChunkBytes> read{};
+        // Per read still holding bytes: its first byte's position and the last write begun
+        // before it, so a message is stamped by the read that brought its first byte.
+        struct ReadMark {
+            uint64_t from;
+            uint32_t afterWrite;
+        };
+        std::deque<ReadMark> reads;
+        // The body in progress gives up unless kBodyChunkBytes more come by then.
+        uint64_t bodyStart = 0;
+        int bodyAtDeadline = -1;
+        std::chrono::steady_clock::time_point bodyDeadline{};
     };
 
     void ReaderMain(std::promise<void> drained, std::promise<void> ended, uint32_t generation);
@@ -112,12 +121,16 @@ private:
         return open_.load() && generation_.load() == generation;
     }
     void DrainInput(Incoming &in);
-    void ReceiveMessage(Incoming &in, uint32_t generation);
-    // Drops bytes up to the next frame start, keeping that start and what follows it.
-    void Resynchronise(Incoming &in);
+    // Reads what is waiting into the assembler: the count read, 0 or -1 as the port's.
+    long ReadInto(Incoming &in);
+    // Stores and hands on every message the assembler holds whole, while the link runs.
+    void DeliverMessages(Incoming &in, uint32_t generation);
+    void Deliver(Incoming &in, const FrameAssembler::Message &message, uint32_t generation);
+    // Renews the deadline of the body in progress as its chunks come.
+    static void TrackBody(Incoming &in);
     // Waits for input or for the stop signal. False when the link is closing.
     bool WaitReadable(int timeoutMs, bool watchPort);
-    void StoreMessage(const uint8_t *bytes, int length, bool timedOut);
+    void StoreMessage(const uint8_t *bytes, int length, bool timedOut, uint32_t afterWrite);
     void MarkHungUp();
     // Joins the readers earlier closes left behind that have ended by now (or by deadline).
     void ReapRetired(std::chrono::steady_clock::time_point deadline);
@@ -134,8 +147,7 @@ private:
     int stopFd_ = -1;
     std::atomic<uint32_t> writeSerial_{0};
     std::atomic<uint32_t> messageSerial_{0};
-    uint32_t incomingAfterWrite_ = 0; // the reader's own
-    MessageStamp stamp_{};            // of message_, under messageMutex_
+    MessageStamp stamp_{}; // of message_, under messageMutex_
 
     mutable std::mutex messageMutex_;
     std::condition_variable messageStored_;

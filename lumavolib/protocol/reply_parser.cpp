@@ -5,7 +5,7 @@
 #include "slots/dialogs.h"
 
 #include <array>
-#include <cstring>
+#include <string_view>
 
 namespace lumavo {
 
@@ -14,23 +14,20 @@ namespace {
 constexpr int kIdentityBytes = 80;
 constexpr int kIdentityOffset = 9;
 
-bool IsWord(const uint8_t *message, const char *word) {
-    return std::memcmp(message + 1, word, 4) == 0;
-}
+// One reply being parsed, with what its handler may change.
+struct Reply {
+    int slot;
+    SlotTable &table;
+    ReplyHandlers &handlers;
+    const uint8_t *message;
+    int length;
+};
 
 // The reply cannot hold the fields it announces: as bad as a wrong checksum.
-int RejectReply(int slot, SlotTable &table) {
-    table.StopFlag[slot] = 1;
-    table.LastError[slot] = -11;
+int RejectReply(const Reply &r) {
+    r.table.StopFlag[r.slot] = 1;
+    r.table.LastError[r.slot] = -11;
     return 0;
-}
-
-int SampleChannelOf(const uint8_t *message) {
-    for (int code : {kChannelSign, kChannelRefc, kChannelRule, kChannelTias}) {
-        if (IsWord(message, ChannelWord(code)))
-            return code;
-    }
-    return -1;
 }
 
 // Bytes a reply needs for `words` parameter words and its checksum.
@@ -38,78 +35,118 @@ constexpr int BytesFor(int words) {
     return 9 + 2 * words;
 }
 
+template <int Channel> int ParseSampleBlock(const Reply &r) {
+    if (r.length < BytesFor(3) || r.length < BytesFor(3 + MessageWord(r.message, 2)))
+        return RejectReply(r);
+    return r.handlers.OnSampleBlock(Channel, r.message, r.length);
+}
+
+int ParseIdentity(const Reply &r) {
+    int identity = r.length - 2 - kIdentityOffset;
+    identity = identity < kIdentityBytes ? identity : kIdentityBytes;
+    r.handlers.OnIdentity(r.message + kIdentityOffset, identity);
+    return 1;
+}
+
+int ParseCalibrationPage(const Reply &r) {
+    if (r.length < BytesFor(3))
+        return RejectReply(r);
+    const int page = MessageWord(r.message, 2);
+    const int result = r.handlers.OnCalibrationPage(r.message, r.length);
+    if (page != 7)
+        return 1;
+    r.table.Connected[r.slot] = result;
+    return result;
+}
+
+int ParseLaserInput(const Reply &r) {
+    if (r.length < BytesFor(2))
+        return RejectReply(r);
+    r.table.TlsOn[r.slot] = r.message[10];
+    return 1;
+}
+
+int ParseLogBlock(const Reply &r) {
+    if (r.length < BytesFor(2))
+        return RejectReply(r);
+    const int count = MessageWord(r.message, 1);
+    if (r.length < BytesFor(2 + count))
+        return RejectReply(r);
+    r.handlers.StoreLogCount(count);
+    if (count == 0)
+        return 1;
+    const int result = r.handlers.OnLogBlock(r.message, r.length);
+    r.table.LogResult[r.slot] = result;
+    r.table.ScanStatus[r.slot] = result;
+    return 1;
+}
+
+void ReportTriggerError(const Reply &r, uint16_t status) {
+    if (status == 4) {
+        ShowErrorBox(kTriggerTimeoutText);
+        r.table.LastError[r.slot] = -27;
+    } else if (status == 5) {
+        ShowErrorBox(kSweepClockTimeoutText);
+        r.table.LastError[r.slot] = -28;
+    } else {
+        r.table.LastError[r.slot] = -10;
+    }
+}
+
+struct ReplyEntry {
+    std::string_view word;
+    int (*parse)(const Reply &); // status 0; nullptr: the word is no reply then
+    // A non-zero status stops the job in any case; this says more when the word can.
+    void (*onErrorStatus)(const Reply &, uint16_t status);
+};
+
+constexpr ReplyEntry kReplyTable[] = {
+    {"SIGN", ParseSampleBlock<kChannelSign>, nullptr},
+    {"REFC", ParseSampleBlock<kChannelRefc>, nullptr},
+    {"RULE", ParseSampleBlock<kChannelRule>, nullptr},
+    {"TIAS", ParseSampleBlock<kChannelTias>, nullptr},
+    {"SNFV", ParseIdentity, nullptr},
+    {"CTAB", ParseCalibrationPage, nullptr},
+    {"CKIN", ParseLaserInput, nullptr},
+    {"DLOG", ParseLogBlock, nullptr},
+    {"TRIG", nullptr, ReportTriggerError}, // the module's report, never an answer
+};
+
+const ReplyEntry *FindReply(const uint8_t *message) {
+    const std::string_view word(reinterpret_cast<const char *>(message + 1), 4);
+    for (const ReplyEntry &entry : kReplyTable) {
+        if (entry.word == word)
+            return &entry;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint8_t *message,
                  int length) {
+    const Reply reply{slot, table, handlers, message, length};
     if (length < BytesFor(1))
-        return RejectReply(slot, table); // no status word, no checksum
+        return RejectReply(reply); // no status word, no checksum
     const uint16_t status = MessageWord(message, 0);
-    const uint16_t checksum = static_cast<uint16_t>(message[length - 2] << 8 | message[length - 1]);
+    const ReplyEntry *entry = FindReply(message);
 
     if (status != 0) {
         table.StopFlag[slot] = 1;
-        if (IsWord(message, "TRIG")) {
-            if (status == 4) {
-                ShowErrorBox(kTriggerTimeoutText);
-                table.LastError[slot] = -27;
-            } else if (status == 5) {
-                ShowErrorBox(kSweepClockTimeoutText);
-                table.LastError[slot] = -28;
-            } else {
-                table.LastError[slot] = -10;
-            }
-        }
+        if (entry != nullptr && entry->onErrorStatus != nullptr)
+            entry->onErrorStatus(reply, status);
         return 0;
     }
 
+    const uint16_t checksum = static_cast<uint16_t>(message[length - 2] << 8 | message[length - 1]);
     if (FrameChecksum(message, length) != checksum)
-        return RejectReply(slot, table);
+        return RejectReply(reply);
 
-    const int channel = SampleChannelOf(message);
-    if (channel >= 0) {
-        if (length < BytesFor(3) || length < BytesFor(3 + MessageWord(message, 2)))
-            return RejectReply(slot, table);
-        return handlers.OnSampleBlock(channel, message, length);
+    if (entry == nullptr || entry->parse == nullptr) {
+        table.LastError[slot] = -11; // a word we do not know: the job may go on
+        return 0;
     }
-    if (IsWord(message, "SNFV")) {
-        int identity = length - 2 - kIdentityOffset;
-        identity = identity < kIdentityBytes ? identity : kIdentityBytes;
-        handlers.OnIdentity(message + kIdentityOffset, identity);
-        return 1;
-    }
-    if (IsWord(message, "CTAB")) {
-        if (length < BytesFor(3))
-            return RejectReply(slot, table);
-        const int page = MessageWord(message, 2);
-        const int result = handlers.OnCalibrationPage(message, length);
-        if (page != 7)
-            return 1;
-        table.Connected[slot] = result;
-        return result;
-    }
-    if (IsWord(message, "CKIN")) {
-        if (length < BytesFor(2))
-            return RejectReply(slot, table);
-        table.TlsOn[slot] = message[10];
-        return 1;
-    }
-    if (IsWord(message, "DLOG")) {
-        if (length < BytesFor(2))
-            return RejectReply(slot, table);
-        const int count = MessageWord(message, 1);
-        if (length < BytesFor(2 + count))
-            return RejectReply(slot, table);
-        handlers.StoreLogCount(count);
-        if (count == 0)
-            return 1;
-        const int result = handlers.OnLogBlock(message, length);
-        table.LogResult[slot] = result;
-        table.ScanStatus[slot] = result;
-        return 1;
-    }
-    table.LastError[slot] = -11; // a word we do not know: the job may go on
-    return 0;
+    return entry->parse(reply);
 }
 
 int ParseLocked(ProtocolSlot &slot, const uint8_t *message, int length) {

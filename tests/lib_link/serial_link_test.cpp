@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 
@@ -191,6 +192,54 @@ TEST_F(LinkTest, NoiseBeforeAFrameIsSkipped) {
         ASSERT_TRUE(waitReady());
         EXPECT_EQ(link.MessageStatus.load(), 1);
         EXPECT_EQ(stored(), frame);
+    }
+}
+
+// A reply's stamp tells whether it can answer a write: it must not have begun before it.
+TEST_F(LinkTest, AMessageIsStampedByTheWriteBeforeItsFirstByte) {
+    const auto frame = makeFrame("CKIN", {0, 1});
+    const std::vector<uint8_t> noise{0x55, 0x00, 0x12};
+    const struct {
+        const char *name;
+        std::vector<uint8_t> beforeWrite, afterWrite;
+        bool answersTheWrite;
+    } cases[] = {
+        {"all after the write", {}, frame, true},
+        {"noise before, the frame after", noise, frame, true},
+        {"begun before the write",
+         {frame.begin(), frame.begin() + 3},
+         {frame.begin() + 3, frame.end()},
+         false},
+        {"begun before, behind noise",
+         Joined({noise, {frame.begin(), frame.begin() + 2}}),
+         {frame.begin() + 2, frame.end()},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        link.MessageReady = 0;
+        pty.send(c.beforeWrite);
+        // The reader must have read them before the write goes out: they reach the port's
+        // queue within the first few milliseconds, and leave it when they are read.
+        std::this_thread::sleep_for(20ms);
+        const auto deadline = Clock::now() + 2s;
+        int waiting = 1;
+        while (ioctl(pty.slave(), FIONREAD, &waiting) == 0 && waiting > 0 &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(waiting, 0);
+        const uint8_t command = 0x55;
+        uint32_t serial = 0;
+        ASSERT_EQ(link.Write(&command, 1, &serial), 1);
+        pty.send(c.afterWrite);
+        ASSERT_TRUE(waitReady());
+        std::vector<uint8_t> m(lumavo::kMaxMessageBytes);
+        lumavo::CSerialLink::MessageStamp stamp;
+        m.resize(
+            static_cast<size_t>(link.CopyMessage(m.data(), static_cast<int>(m.size()), stamp)));
+        EXPECT_EQ(m, frame);
+        EXPECT_EQ(stamp.afterWrite >= serial, c.answersTheWrite);
+        pty.receive(1, 200ms);
     }
 }
 
