@@ -100,5 +100,28 @@ TEST_F(WindowTest, ASilentLaserEndsTheSweepStopInTheUnknownCodeReport) {
     EXPECT_TRUE(c().CheckPowerMeter->isEnabled());
 }
 
+TEST_F(WindowTest, SweepOnAClosedLaserPortSaysWhy) {
+    startWithSim();
+    click(c().SetTLSComPort);
+    click(c().TLSOnOff);
+    ASSERT_TRUE(c().StartStopSweep->isEnabled());
+    // As after a read during which the laser went away: the link closed its port.
+    form->laserLink().ClosePort();
+    struct LanguageCase {
+        bool chinese;
+        const char *firstLine;
+    };
+    for (const LanguageCase &k : {LanguageCase{false, "COM Port to TLS is closed !"},
+                                  LanguageCase{true, "TLS的COM端口已关闭 !"}}) {
+        SCOPED_TRACE(k.firstLine);
+        clickTo(c().LanguageButton, k.chinese);
+        ctx().info.show("Arial", kBlack, QString());
+        click(c().StartStopSweep);
+        EXPECT_TRUE(info().startsWith(QString::fromUtf8(k.firstLine))) << info().toStdString();
+        EXPECT_EQ(infoColor(), fromWin(kRed));
+        EXPECT_FALSE(c().StartStopSweep->isChecked());
+    }
+}
+
 } // namespace
 } // namespace kmrtest
