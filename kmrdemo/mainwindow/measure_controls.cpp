@@ -88,12 +88,15 @@ QString MeasureControls::message(Message id, const std::vector<std::string> &val
 
 void MeasureControls::connectSignals() {
     Form1Controls &c = ctx_.c;
-    QObject::connect(c.SingleMeasure, &QPushButton::clicked, c.SingleMeasure,
-                     [this] { ctx_.guarded("Measurement failed", [this] { singleMeasure(); }); });
+    QObject::connect(c.SingleMeasure, &QPushButton::clicked, c.SingleMeasure, [this] {
+        const std::string fault = messageText(Message::MeasurementFault, ctx_.laser.LanguageMode);
+        ctx_.guarded(fault.c_str(), [this] { singleMeasure(); });
+    });
     // Only the operator's clicks run the handler; a release in code (stop, results window)
     // is seen by the running loop.
     QObject::connect(c.RepeatMeasure, &QPushButton::clicked, c.RepeatMeasure, [this](bool down) {
-        ctx_.guarded("Measurement failed", [this, down] { repeatMeasure(down); });
+        const std::string fault = messageText(Message::MeasurementFault, ctx_.laser.LanguageMode);
+        ctx_.guarded(fault.c_str(), [this, down] { repeatMeasure(down); });
     });
 }
 

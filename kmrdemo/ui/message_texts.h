@@ -25,7 +25,8 @@ enum class Message {
     BackgroundTooShort,
     RepeatEnded,
     DataLengthRefused, // %1 the length, %2 the largest
-    MeasurementFailed, // %1 the cycle's status name
+    MeasurementFault,  // the measurement step's fault box
+    MeasurementFailed, // %1 the cycle's status name; the last row
 };
 
 struct MessageRow {
