@@ -24,8 +24,9 @@ Form1::Form1(LumavoLibrary &library, QWidget *parent)
     setWindowTitle(QStringLiteral("KMR Operation Program"));
     resize(1280, 800);
     library.setReporter([this](const QString &message) {
-        QMessageBox::warning(this, QStringLiteral("Lumavo library"), message);
+        QMessageBox::warning(this, ctx_.pick("Lumavo library", "Lumavo 仪器库"), message);
     });
+    library.setLanguageMode([this] { return int(ctx_.laser.LanguageMode); });
     analyzer_.connectSignals();
     laserControls_.connectSignals();
     modes_.connectSignals();
@@ -74,6 +75,7 @@ Form2 &Form1::results() {
 Form1::~Form1() {
     delete results_.data();
     ctx_.library.setReporter({});
+    ctx_.library.setLanguageMode({});
 }
 
 void Form1::startUp() {
