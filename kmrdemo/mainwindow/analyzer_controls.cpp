@@ -93,6 +93,7 @@ void AnalyzerControls::connectAnalyzer() {
                                      "KMR连接失败\r\n请重新连接KMR"));
             return;
         }
+        ctx_.state.AnalyzerConnected = 1;
         c.SetConnection->setText(ctx_.pick("KMR Connected", "KMR连接完成"));
         paintButton(c.SetConnection, kGreen);
         c.ReadKMRInfo->setEnabled(true);
@@ -144,16 +145,23 @@ void AnalyzerControls::showInfo() {
 void AnalyzerControls::stopScan() {
     Form1Controls &c = ctx_.c;
     const int code = ctx_.library.Stop_Scan(ctx_.state.AnalyzerHandle);
-    const QString first = "Stop Scan Code = " + QString::number(code) + "\r\n";
-    if (code == -9) {
+    if (code == kStoppedCode) {
         ctx_.state.RepeatStop = 1;
+        ++ctx_.state.ScansStopped;
         setEnabled({c.TLSOnOff, c.StartStopSweep}, true);
         c.RepeatMeasure->setChecked(false);
-        ctx_.info.show("Arial", kBlue,
-                       first + ctx_.pick("Current KMR scan is stopped", "停止当前KMR扫描"));
+        showStopConfirmation(ctx_, code);
     } else {
-        ctx_.info.show("Arial", kRed, first + ctx_.pick("Please check status", "请检查状态"));
+        ctx_.info.show("Arial", kRed,
+                       "Stop Scan Code = " + QString::number(code) + "\r\n" +
+                           ctx_.pick("Please check status", "请检查状态"));
     }
+}
+
+void showStopConfirmation(Form1Context &ctx, int code) {
+    ctx.info.show("Arial", kBlue,
+                  "Stop Scan Code = " + QString::number(code) + "\r\n" +
+                      ctx.pick("Current KMR scan is stopped", "停止当前KMR扫描"));
 }
 
 } // namespace kmrdemo

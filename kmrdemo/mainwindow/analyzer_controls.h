@@ -22,6 +22,13 @@ private:
     Form1Context &ctx_;
 };
 
+// The library's result for a performed stop.
+inline constexpr int kStoppedCode = -9;
+
+// The stop step's report of a performed stop (blue), also shown when the stopped
+// measurement ends.
+void showStopConfirmation(Form1Context &ctx, int code);
+
 // The start and stop wavelengths (nm texts) of a band code ("OB", "CB", ...); false for an
 // unknown code.
 bool bandRange(const QString &code, QString &start, QString &stop);

@@ -46,10 +46,20 @@ constexpr std::array<CaptionRow, 36> kForm1 = {{
     {"Transmission", "Transmission", "透射通道", 12},
 }};
 
+constexpr std::array<CaptionRow, 3> kForm1States = {{
+    {"SetConnection", "KMR Connected", "KMR连接完成", 12},
+    {"TLSOnOff", "Set TLS Off", "关闭TLS", 12},
+    {"StartStopSweep", "Stop TLS Sweep", "停止TLS扫描", 12},
+}};
+
 } // namespace
 
 std::span<const CaptionRow> form1Captions() {
     return kForm1;
+}
+
+std::span<const CaptionRow> form1StateCaptions() {
+    return kForm1States;
 }
 
 const CaptionRow *findCaption(std::span<const CaptionRow> table, const char *control) {

@@ -17,6 +17,11 @@ inline constexpr const char *kCaptionFont = "Arial";
 
 std::span<const CaptionRow> form1Captions();
 
+// The captions the connect, laser and sweep steps write to show a state. The language
+// step keeps them, in its language, while that state lasts: a toggle reading "Set TLS On"
+// while the laser is on would invite the wrong click.
+std::span<const CaptionRow> form1StateCaptions();
+
 // The row of one control, or nullptr.
 const CaptionRow *findCaption(std::span<const CaptionRow> table, const char *control);
 

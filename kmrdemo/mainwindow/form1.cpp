@@ -24,8 +24,9 @@ Form1::Form1(LumavoLibrary &library, QWidget *parent)
     setWindowTitle(QStringLiteral("KMR Operation Program"));
     resize(1280, 800);
     library.setReporter([this](const QString &message) {
-        QMessageBox::warning(this, QStringLiteral("Lumavo library"), message);
+        QMessageBox::warning(this, ctx_.pick("Lumavo library", "Lumavo 仪器库"), message);
     });
+    library.setLanguageMode([this] { return int(ctx_.laser.LanguageMode); });
     analyzer_.connectSignals();
     laserControls_.connectSignals();
     modes_.connectSignals();
@@ -33,6 +34,17 @@ Form1::Form1(LumavoLibrary &library, QWidget *parent)
     Form1Controls &c = ctx_.c;
     connect(c.LanguageButton, &QPushButton::clicked, this, [this] { ctx_.language.run(); });
     connect(c.CloseExit, &QPushButton::clicked, this, [this] { closeExit(); });
+    ctx_.language.setStateShown([this](const char *control) {
+        const Form1Controls &k = ctx_.c;
+        const QString name = QString::fromLatin1(control);
+        if (name == k.SetConnection->objectName())
+            return ctx_.state.AnalyzerConnected == 1;
+        if (name == k.TLSOnOff->objectName())
+            return k.TLSOnOff->isChecked();
+        if (name == k.StartStopSweep->objectName())
+            return k.StartStopSweep->isChecked();
+        return false;
+    });
     ctx_.language.setResultsCaptions([this](int languageMode) {
         results().applyLanguage(languageMode, ctx_.c.Text[8]->text());
     });
@@ -50,6 +62,11 @@ Form2 &Form1::results() {
         hooks.text8 = [this] { return ctx_.c.Text[8]->text(); };
         hooks.languageMode = [this] { return int(ctx_.laser.LanguageMode); };
         hooks.channelIndex = [this] { return int(ctx_.state.ChannelIndex); };
+        hooks.heldSpectrum = [this] { return measure_.heldSpectrum(); };
+        hooks.heldResults = [this] {
+            const MeasurementData &d = measure_.data();
+            return HeldResults{&d.Results, d.ChannelCount};
+        };
         results_ = new Form2(std::move(hooks));
     }
     return *results_;
@@ -58,6 +75,7 @@ Form2 &Form1::results() {
 Form1::~Form1() {
     delete results_.data();
     ctx_.library.setReporter({});
+    ctx_.library.setLanguageMode({});
 }
 
 void Form1::startUp() {

@@ -28,6 +28,10 @@ void applyCaptions(QWidget *root, std::span<const CaptionRow> table, int languag
 void LanguageStep::run() {
     languageMode_ = button_->isChecked() ? 2 : 1;
     applyCaptions(form1_, form1Captions(), languageMode_);
+    if (stateShown_)
+        for (const CaptionRow &row : form1StateCaptions())
+            if (stateShown_(row.control))
+                applyCaptions(form1_, std::span<const CaptionRow>(&row, 1), languageMode_);
     if (resultsCaptions_)
         resultsCaptions_(languageMode_);
 }

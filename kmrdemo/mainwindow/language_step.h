@@ -26,7 +26,11 @@ public:
     LanguageStep(QWidget *form1, QPushButton *languageButton, int16_t &languageMode)
         : form1_(form1), button_(languageButton), languageMode_(languageMode) {}
 
+    // Whether the control of a state-caption row shows its state now.
+    using StateShown = std::function<bool(const char *control)>;
+
     void setResultsCaptions(ResultsCaptions hook) { resultsCaptions_ = std::move(hook); }
+    void setStateShown(StateShown hook) { stateShown_ = std::move(hook); }
     void run();
 
 private:
@@ -34,6 +38,7 @@ private:
     QPushButton *button_;
     int16_t &languageMode_;
     ResultsCaptions resultsCaptions_;
+    StateShown stateShown_;
 };
 
 } // namespace kmrdemo

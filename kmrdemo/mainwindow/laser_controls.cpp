@@ -3,6 +3,7 @@
 #include "laser/event_wait.h"
 #include "laser/tls_frame.h"
 #include "laser/tls_link.h"
+#include "laser/tls_texts.h"
 #include "mainwindow/form1_context.h"
 #include "mainwindow/widget_state.h"
 #include "station_names.h"
@@ -102,6 +103,12 @@ void LaserControls::laserOnOff() {
 
 void LaserControls::laserOn() {
     Form1Controls &c = ctx_.c;
+    // A port closed by a failed read reaches no laser: "TLS is On" would be untrue.
+    if (!link_.IsPortOpen()) {
+        c.TLSOnOff->setChecked(false);
+        ctx_.info.show("Arial", kRed, LaserPortClosedText(ctx_.laser.LanguageMode));
+        return;
+    }
     link_.SetEmission(true);
     ctx_.info.setColor(kBlack);
     ctx_.info.setText(ctx_.pick("TLS is On", "激光已经打开"));

@@ -2,14 +2,17 @@
 
 #include "laser/event_wait.h"
 #include "laser/tls_link.h"
+#include "mainwindow/analyzer_controls.h"
 #include "mainwindow/form1_context.h"
 #include "mainwindow/widget_state.h"
 #include "measure/cycle_steps.h"
 #include "measurement/measurement_cycle.h"
 #include "results/form2.h"
 #include "results/repeat_results_file.h"
+#include "results/save_names.h"
 #include "station_names.h"
 #include "text/number_text.h"
+#include "ui/message_texts.h"
 #include "ui/win_color.h"
 
 #include <QCheckBox>
@@ -22,6 +25,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <limits>
@@ -61,6 +65,13 @@ private:
     int &depth_;
 };
 
+// A limit wavelength with every digit the single float holds: "1528.605", not "1528.6".
+QString limitText(float nm) {
+    char text[32];
+    const char *end = std::to_chars(text, text + sizeof text, nm).ptr;
+    return QString::fromLatin1(text, end - text);
+}
+
 double uniformRandom() {
     static std::mt19937 engine{std::random_device{}()};
     return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
@@ -71,14 +82,21 @@ double uniformRandom() {
 MeasureControls::MeasureControls(Form1Context &ctx, TlsLink &link, ResultsWindow results)
     : ctx_(ctx), link_(link), results_(std::move(results)) {}
 
+QString MeasureControls::message(Message id, const std::vector<std::string> &values) const {
+    return QString::fromStdString(messageText(id, ctx_.laser.LanguageMode, values));
+}
+
 void MeasureControls::connectSignals() {
     Form1Controls &c = ctx_.c;
-    QObject::connect(c.SingleMeasure, &QPushButton::clicked, c.SingleMeasure,
-                     [this] { ctx_.guarded("Measurement failed", [this] { singleMeasure(); }); });
+    QObject::connect(c.SingleMeasure, &QPushButton::clicked, c.SingleMeasure, [this] {
+        const std::string fault = messageText(Message::MeasurementFault, ctx_.laser.LanguageMode);
+        ctx_.guarded(fault.c_str(), [this] { singleMeasure(); });
+    });
     // Only the operator's clicks run the handler; a release in code (stop, results window)
     // is seen by the running loop.
     QObject::connect(c.RepeatMeasure, &QPushButton::clicked, c.RepeatMeasure, [this](bool down) {
-        ctx_.guarded("Measurement failed", [this, down] { repeatMeasure(down); });
+        const std::string fault = messageText(Message::MeasurementFault, ctx_.laser.LanguageMode);
+        ctx_.guarded(fault.c_str(), [this, down] { repeatMeasure(down); });
     });
 }
 
@@ -136,6 +154,7 @@ void MeasureControls::RunMeasurement(std::int32_t &result) {
     Form1Controls &c = ctx_.c;
     failureDetail_.clear();
     persistentFailure_ = false;
+    stoppedByOperator_ = false;
     const int index = c.ChannelID->currentText().left(1).toInt() - 1;
     ctx_.state.ChannelIndex = std::clamp(index, 0, 1);
     const int ch = ctx_.state.ChannelIndex;
@@ -154,7 +173,14 @@ void MeasureControls::RunMeasurement(std::int32_t &result) {
     MeasurementCycle cycle(ctx_.library, ctx_.state.AnalyzerHandle,
                            stepModeFor(ctx_.laser.SweepSettingCode));
     cycle.setUniform(uniformRandom);
+    const int stopsBefore = ctx_.state.ScansStopped;
     const CycleOutcome outcome = cycle.run(request, hooks, measured);
+    // The scan failed because the operator stopped it: that is no fault to report, and the
+    // stop's own confirmation is what the operator should read.
+    if (outcome.status != MeasurementStatus::Ok && ctx_.state.ScansStopped != stopsBefore) {
+        stoppedByOperator_ = true;
+        return;
+    }
     switch (request.mode) {
     case MeasurementMode::PowerMeter:
         result = powerMeterDone(outcome, measured) ? 1 : 0;
@@ -224,36 +250,36 @@ bool MeasureControls::spectrumDone(const QString &prefix, const CycleOutcome &ou
         failureDetail_ = c.DisplayInfo->toPlainText();
         return false;
     case MeasurementStatus::Cancelled:
-        failureDetail_ = ctx_.pick("Scan stopped", "扫描已停止");
+        failureDetail_ = message(Message::ScanStopped);
         return false;
     case MeasurementStatus::TimedOut:
         failureDetail_ = prefix + QString::number(outcome.lastPollStatus) + "\r\n" +
-                         ctx_.pick("The scan did not finish in time", "扫描未在规定时间内完成");
+                         message(Message::ScanTimedOut);
         return false;
     case MeasurementStatus::PointsRejected:
-        failureDetail_ = prefix + QString::number(outcome.rejectedPoints);
+        // Not a library code: the length itself is what cannot be measured.
+        failureDetail_ =
+            message(Message::DataLengthRefused,
+                    {std::to_string(outcome.rejectedPoints), std::to_string(kMaxPoints)});
         return false;
     case MeasurementStatus::FetchFailed:
         reportScanFailure(prefix, outcome.startCode, true);
         return false;
     case MeasurementStatus::NoData:
-        failureDetail_ = ctx_.pick("The scan delivered no data", "扫描没有返回数据");
+        failureDetail_ = message(Message::ScanNoData);
         return false;
     case MeasurementStatus::BackgroundMissing:
     case MeasurementStatus::BackgroundTooShort:
         keepSpectrum(measured);
-        failureDetail_ = outcome.status == MeasurementStatus::BackgroundMissing
-                             ? ctx_.pick("No background was taken on this channel\r\n"
-                                         "Please take a background first",
-                                         "此通道没有背景数据\r\n请先测量背景")
-                             : ctx_.pick("The background of this channel has fewer points than "
-                                         "the spectrum\r\nPlease take a background again",
-                                         "此通道的背景点数少于光谱点数\r\n请重新测量背景");
+        failureDetail_ = message(outcome.status == MeasurementStatus::BackgroundMissing
+                                     ? Message::BackgroundMissing
+                                     : Message::BackgroundTooShort);
         ctx_.info.show("Arial", kRed, failureDetail_);
         persistentFailure_ = true;
         return false;
     default:
-        failureDetail_ = QString::fromUtf8(MeasurementStatusName(outcome.status));
+        failureDetail_ =
+            message(Message::MeasurementFailed, {MeasurementStatusName(outcome.status)});
         return false;
     }
     keepSpectrum(measured);
@@ -274,17 +300,23 @@ void MeasureControls::showResultsWindow() {
     Form2 &f = results_();
     f.show();
     if (ctx_.state.MeasureCount == 0)
-        f.setLimitTexts(QString::number(ctx_.laser.LaserMinWavelengthNm + 1.0f),
-                        QString::number(ctx_.laser.LaserMaxWavelengthNm - 1.0f));
+        f.setLimitTexts(limitText(ctx_.laser.LaserMinWavelengthNm + 1.0f),
+                        limitText(ctx_.laser.LaserMaxWavelengthNm - 1.0f));
+}
+
+HeldSpectrum MeasureControls::heldSpectrum() const {
+    const std::size_t n = static_cast<std::size_t>(std::max(0, data_.LastIndex + 1));
+    return {std::span<const float>(data_.WavelengthData.data(),
+                                   std::min(n, data_.WavelengthData.size())),
+            std::span<const float>(data_.PowerData.data(), std::min(n, data_.PowerData.size()))};
 }
 
 void MeasureControls::analyseAndPlot() {
     Form1Controls &c = ctx_.c;
     Form2 &f = results_();
-    const std::size_t n = static_cast<std::size_t>(std::max(0, data_.LastIndex + 1));
-    const std::span<const float> wavelength(data_.WavelengthData.data(),
-                                            std::min(n, data_.WavelengthData.size()));
-    const std::span<const float> power(data_.PowerData.data(), std::min(n, data_.PowerData.size()));
+    const HeldSpectrum held = heldSpectrum();
+    const std::span<const float> wavelength = held.wavelength;
+    const std::span<const float> power = held.level;
     if (!c.TakeBackground->isChecked()) {
         AnalysisInput in;
         in.wavelength = wavelength;
@@ -293,6 +325,7 @@ void MeasureControls::analyseAndPlot() {
         in.lowerLimitText = f.lowerLimitText().toStdString();
         in.upperLimitText = f.upperLimitText().toStdString();
         in.direction = ctx_.state.MeasureDirection;
+        in.languageMode = ctx_.laser.LanguageMode;
         const AnalysisOutcome out = AnalyzeSpectrum(in, data_.Results);
         data_.ChannelCount = out.channelCount;
         ctx_.info.setText(QString::fromStdString(out.displayInfo));
@@ -337,10 +370,14 @@ void MeasureControls::singleMeasure() {
             analyseAndPlot();
         ++ctx_.state.MeasureCount;
         afterRun();
+    } else if (stoppedByOperator_) {
+        showStopConfirmation(ctx_, kStoppedCode);
     } else {
         QString text = ctx_.pick("Scan data failed", "扫描数据失败");
         if (!failureDetail_.isEmpty())
             text += "\r\n" + failureDetail_;
+        // Red also where the cycle wrote no report of its own (a refused length, a time-out).
+        ctx_.info.setColor(kRed);
         ctx_.info.setText(text);
     }
 }
@@ -384,6 +421,10 @@ void MeasureControls::repeatMeasure(bool down) {
             const BusyScope busy(busy_);
             RunMeasurement(result);
         }
+        if (result != 1 && stoppedByOperator_) {
+            showStopConfirmation(ctx_, kStoppedCode);
+            break;
+        }
         if (result != 1) {
             ++failures;
             QString text = ctx_.pick("Reading Data failed", "读取数据失败");
@@ -391,7 +432,7 @@ void MeasureControls::repeatMeasure(bool down) {
                 text += "\r\n" + failureDetail_;
             const bool giveUp = persistentFailure_ || failures >= kRepeatFailureLimit;
             if (giveUp)
-                text += "\r\n" + ctx_.pick("Repeat measurement ended", "重复测量已结束");
+                text += "\r\n" + message(Message::RepeatEnded);
             ctx_.info.setFontSize(12);
             ctx_.info.setColor(kRed);
             ctx_.info.setText(text);
@@ -411,7 +452,8 @@ void MeasureControls::repeatMeasure(bool down) {
                 const SaveStatus saved = AppendRepeatResults(record, fileName, data_.Results);
                 ++record;
                 if (!saved.ok)
-                    ctx_.info.show("Arial", kRed, QString::fromStdString(saved.message));
+                    ctx_.info.show("Arial", kRed,
+                                   QString::fromStdString(saved.text(ctx_.laser.LanguageMode)));
             }
         }
         if (ctx_.state.RepeatStop == 1)

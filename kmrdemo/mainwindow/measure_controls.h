@@ -5,6 +5,8 @@
 
 #include "measure/spectrum_analysis.h"
 #include "measurement/measurement_cycle.h"
+#include "results/form2.h"
+#include "ui/message_texts.h"
 
 #include <QString>
 
@@ -51,6 +53,8 @@ public:
     void repeatMeasure(bool down);
 
     MeasurementData &data() { return data_; }
+    // The spectrum the arrays hold, points 0..LastIndex.
+    HeldSpectrum heldSpectrum() const;
     // The file of the latest repeat run (in the current folder).
     const std::string &repeatFileName() const { return repeatFileName_; }
 
@@ -70,6 +74,8 @@ private:
     // During a repeat run: the stop button was pressed or the toggle released.
     bool stopWanted() const;
     void reportScanFailure(const QString &prefix, int code, bool fetch);
+    // One of the program's own messages in the language in force.
+    QString message(Message id, const std::vector<std::string> &values = {}) const;
     void showResultsWindow();
     void analyseAndPlot();
     void lockRepeatSettings(bool lock);
@@ -84,6 +90,8 @@ private:
     QString failureDetail_;
     // The last failure cannot be mended by trying again (a missing background).
     bool persistentFailure_ = false;
+    // The last measurement ended because the operator's stop button stopped its scan.
+    bool stoppedByOperator_ = false;
     int repeatDepth_ = 0; // repeat loops running (a press during a run nests one)
     bool busy_ = false;   // a measurement is waiting for the module
 };

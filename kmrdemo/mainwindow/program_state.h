@@ -13,6 +13,8 @@ struct ProgramState {
     int32_t MeasureCount = 0;     // measurements since the last change of mode
     int16_t BackgroundTaken = 0;  // a background spectrum is stored
     int16_t RepeatStop = 0;       // a stop request for a repeat run
+    int32_t ScansStopped = 0;     // stops the stop button carried out (a measurement compares)
+    int16_t AnalyzerConnected = 0; // SetConnection shows its connected caption
 };
 
 } // namespace kmrdemo

@@ -1,6 +1,7 @@
 #include "measure/spectrum_analysis.h"
 
 #include "text/number_text.h"
+#include "ui/message_texts.h"
 
 namespace kmrdemo {
 
@@ -18,17 +19,18 @@ AnalysisOutcome AnalyzeSpectrum(const AnalysisInput &in, ChannelResults &results
     AnalysisOutcome out;
     switch (analysis.refusal) {
     case station::AnalysisRefusal::LengthMismatch:
-        out.displayInfo = "Spectrum not analysed: " + std::to_string(analysis.wavelengthCount) +
-                          " wavelengths but " + std::to_string(analysis.levelCount) + " levels";
+        out.displayInfo = messageText(
+            Message::LengthsDiffer, in.languageMode,
+            {std::to_string(analysis.wavelengthCount), std::to_string(analysis.levelCount)});
         return out;
     case station::AnalysisRefusal::TooFewPoints:
-        out.displayInfo = "Spectrum not analysed: " + std::to_string(analysis.levelCount) +
-                          " points, at least " + std::to_string(station::kMinAnalysisPoints) +
-                          " needed";
+        out.displayInfo = messageText(
+            Message::TooFewPoints, in.languageMode,
+            {std::to_string(analysis.levelCount), std::to_string(station::kMinAnalysisPoints)});
         return out;
     case station::AnalysisRefusal::WavelengthsNotRising:
-        out.displayInfo = "Spectrum not analysed: wavelength step " +
-                          station::formatFixed(analysis.stepNm, 4) + " nm (wavelengths must rise)";
+        out.displayInfo = messageText(Message::WavelengthsNotRising, in.languageMode,
+                                      {station::formatFixed(analysis.stepNm, 4)});
         return out;
     case station::AnalysisRefusal::None:
         break;

@@ -31,6 +31,7 @@ struct AnalysisInput {
     std::string lowerLimitText;        // LimitText1, nm
     std::string upperLimitText;        // LimitText2, nm
     int direction = kReflection;       // MeasureDirection
+    int languageMode = 1;              // of the refusal texts
 };
 
 struct AnalysisOutcome {

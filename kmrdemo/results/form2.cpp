@@ -217,7 +217,9 @@ QString Form2::chooseFile(const QString &proposed) {
                                         "Excel Workbook (*.xlsx);;All Files (*)");
 }
 
-void Form2::reportFailure(const QString &message) {
+void Form2::reportFailure(const SaveStatus &status) {
+    const QString message =
+        QString::fromStdString(status.text(hooks_.languageMode ? hooks_.languageMode() : 1));
     if (hooks_.reportSaveFailure)
         hooks_.reportSaveFailure(message);
     else
@@ -237,20 +239,27 @@ void Form2::SaveSpectrum() {
     const QString path = chooseFile(documentsPath(spectrumWorkbookName(localNow())));
     if (path.isEmpty())
         return;
-    const PlotPicture &p = *picture_;
+    HeldSpectrum held{picture_->plotWavelength(), picture_->plotLevel()};
+    if (hooks_.heldSpectrum)
+        held = hooks_.heldSpectrum();
     const SaveStatus s =
-        SaveSpectrumWorkbook(path.toStdString(), p.plotWavelength(), p.plotLevel(), mode());
+        SaveSpectrumWorkbook(path.toStdString(), held.wavelength, held.level, mode());
     if (!s.ok)
-        reportFailure(QString::fromStdString(s.message));
+        reportFailure(s);
 }
 
 void Form2::SaveAnalysis() {
     const QString path = chooseFile(documentsPath(analysisWorkbookName(localNow())));
     if (path.isEmpty())
         return;
-    const SaveStatus s = SaveAnalysisWorkbook(path.toStdString(), results_, channelCount_);
+    HeldResults held{&results_, channelCount_};
+    if (hooks_.heldResults)
+        held = hooks_.heldResults();
+    const ChannelResults none;
+    const SaveStatus s = SaveAnalysisWorkbook(
+        path.toStdString(), held.results != nullptr ? *held.results : none, held.channelCount);
     if (!s.ok)
-        reportFailure(QString::fromStdString(s.message));
+        reportFailure(s);
 }
 
 } // namespace kmrdemo

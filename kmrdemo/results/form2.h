@@ -5,6 +5,7 @@
 #pragma once
 
 #include "measure/spectrum_analysis.h"
+#include "results/save_status.h"
 #include "results/spectrum_mode.h"
 
 #include <QString>
@@ -24,6 +25,15 @@ namespace kmrdemo {
 class PlotPicture;
 class ucLabelRotate;
 
+// What the program holds for the savers: its spectrum arrays and its last analysis.
+struct HeldSpectrum {
+    std::span<const float> wavelength, level;
+};
+struct HeldResults {
+    const ChannelResults *results = nullptr;
+    int channelCount = 0;
+};
+
 struct Form2Hooks {
     std::function<int()> repeatStop;            // RepeatStop of the main window
     std::function<void()> releaseRepeat;        // StopMeasure: RepeatMeasure's value to false
@@ -36,6 +46,10 @@ struct Form2Hooks {
     std::function<QString(const QString &proposedPath)> chooseSaveFile;
     // A save that failed. Unset: a critical message box.
     std::function<void(const QString &message)> reportSaveFailure;
+    // The savers write these, so a window loaded again after a close saves the program's
+    // last spectrum and results, not its own empty copies. Unset: what this window drew.
+    std::function<HeldSpectrum()> heldSpectrum;
+    std::function<HeldResults()> heldResults;
 };
 
 class Form2 : public QWidget {
@@ -74,7 +88,7 @@ private:
     void DrawPlotLabels(double wavelengthStart, double wavelengthSpan, double levelTop,
                         double levelSpan);
     QString chooseFile(const QString &proposed);
-    void reportFailure(const QString &message);
+    void reportFailure(const SaveStatus &status);
     SpectrumMode mode() const;
 
     Form2Hooks hooks_;

@@ -24,12 +24,12 @@ SaveStatus AppendRepeatResults(std::int16_t index, const std::string &fileName,
     }
     std::FILE *f = std::fopen(fileName.c_str(), index == 0 ? "wb" : "ab");
     if (f == nullptr)
-        return SaveStatus::failure("Cannot open " + fileName + ": " + std::strerror(errno));
+        return SaveStatus::failure(Message::RepeatFileNotOpened, {fileName, std::strerror(errno)});
     const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
     const int writeErrno = errno;
     if (std::fclose(f) != 0 || !written)
-        return SaveStatus::failure("Cannot write " + fileName + ": " +
-                                   std::strerror(written ? errno : writeErrno));
+        return SaveStatus::failure(Message::RepeatFileNotWritten,
+                                   {fileName, std::strerror(written ? errno : writeErrno)});
     return {};
 }
 

@@ -36,7 +36,7 @@ SaveStatus writeWorkbook(const std::string &path, const char *sheetName,
     options.constant_memory = LXW_TRUE; // rows go straight to disk, in order
     lxw_workbook *wb = workbook_new_opt(temporary.c_str(), &options);
     if (wb == nullptr)
-        return SaveStatus::failure("Cannot create the workbook " + path);
+        return SaveStatus::failure(Message::WorkbookNotCreated, {path});
     lxw_worksheet *ws = workbook_add_worksheet(wb, sheetName);
     lxw_error error = ws == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : fill(wb, ws);
     const lxw_error closeError = workbook_close(wb);
@@ -44,11 +44,11 @@ SaveStatus writeWorkbook(const std::string &path, const char *sheetName,
         error = closeError;
     if (error != LXW_NO_ERROR) {
         std::remove(temporary.c_str());
-        return SaveStatus::failure("Cannot save " + path + ": " + lxw_strerror(error));
+        return SaveStatus::failure(Message::WorkbookNotSaved, {path, lxw_strerror(error)});
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
-        return SaveStatus::failure("Cannot save " + path + ": the file cannot be replaced");
+        return SaveStatus::failure(Message::WorkbookNotReplaced, {path});
     }
     return {};
 }

@@ -8,6 +8,10 @@ std::string saveTimeStamp(const std::tm &local) {
     return buf;
 }
 
+std::string repeatResultsFileName(const std::tm &local) {
+    return "KMR_Test_" + saveTimeStamp(local) + ".txt";
+}
+
 std::tm localNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -8,9 +8,8 @@ namespace kmrdemo {
 
 std::string saveTimeStamp(const std::tm &local);
 
-inline std::string repeatResultsFileName(const std::tm &local) {
-    return "KMR_Test_" + saveTimeStamp(local) + ".txt";
-}
+// Defined once, in save_names.cpp: a second definition elsewhere fails the link.
+std::string repeatResultsFileName(const std::tm &local);
 inline std::string analysisWorkbookName(const std::tm &local) {
     return "KMR_Test_" + saveTimeStamp(local) + ".xlsx";
 }

@@ -274,6 +274,12 @@ QString TlsLink::SetEmission(bool on) {
 
 bool TlsLink::StartSweep(const QString &startNm, const QString &stopNm, const QString &speed,
                          QString &reply) {
+    // A port closed by a failed read sends nothing; the caller's toggle goes back up, so
+    // the operator must read why.
+    if (!port_.isOpen()) {
+        view_.ShowInfo(LaserPortClosedText(values_.LanguageMode), InfoColor::Red, 0);
+        return false;
+    }
     if (!SendSweepStart(startNm, stopNm, speed))
         return false;
     QString checksum;

@@ -55,8 +55,8 @@ public:
     // The laser's operations as one exchange each; the reply as hex text (what arrived,
     // empty when nothing did). Emission on also reads the sweep setting afterwards.
     QString SetEmission(bool on);
-    // SWST from the fields: false (nothing sent, the reason in DisplayInfo) when a field
-    // does not fit its words; otherwise reply holds the answer.
+    // SWST from the fields: false (nothing sent, the reason in DisplayInfo) when the port
+    // is closed or a field does not fit its words; otherwise reply holds the answer.
     bool StartSweep(const QString &startNm, const QString &stopNm, const QString &speed,
                     QString &reply);
     QString StopSweep();

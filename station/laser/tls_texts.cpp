@@ -74,6 +74,13 @@ QString MalformedFrameText(int languageMode) {
     return QStringLiteral("Laser command frame is malformed, not sent !");
 }
 
+QString LaserPortClosedText(int languageMode) {
+    if (Chinese(languageMode))
+        return QStringLiteral("TLS的COM端口已关闭 !\r\n  请检查激光器, 然后重新设置TLS COM端口 !");
+    return QStringLiteral("COM Port to TLS is closed !\r\n"
+                          "  Please check the TLS, then set the TLS COM port again !");
+}
+
 QString LaserStateText(int stateCode, int languageMode) {
     if (stateCode == 0)
         return Chinese(languageMode) ? QStringLiteral("0 = 关") : QStringLiteral("0 = Off");

@@ -15,6 +15,8 @@ QString WavelengthOutOfRangeText(int languageMode);
 // Why an entered value was refused before sending (text is what the operator entered).
 QString FieldRefusedText(FieldProblem problem, const QString &text, bool isSpeed, int languageMode);
 QString MalformedFrameText(int languageMode);
+// The laser's port is closed (it failed during a read, or was never opened).
+QString LaserPortClosedText(int languageMode);
 QString LaserStateText(int stateCode, int languageMode);
 
 inline const QString kWarningTitle = QStringLiteral(" Warning ");

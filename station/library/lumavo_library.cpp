@@ -54,9 +54,11 @@ bool LumavoLibrary::open() {
         }
         errors += QString::fromLocal8Bit(dlerror()) + "\n";
     }
-    report(QStringLiteral("The instrument library %1 could not be loaded.\n%2"
-                          "The analyzer cannot be used in this run.")
-               .arg(kLibraryName, errors));
+    report(chinese() ? QStringLiteral("无法加载仪器库 %1。\n%2本次运行无法使用分析仪。")
+                           .arg(kLibraryName, errors)
+                     : QStringLiteral("The instrument library %1 could not be loaded.\n%2"
+                                      "The analyzer cannot be used in this run.")
+                           .arg(kLibraryName, errors));
     return false;
 }
 
@@ -71,9 +73,15 @@ void *LumavoLibrary::resolve(const char *name, bool reportMissing) {
     void *symbol = dlsym(handle_, name);
     symbols_.emplace(name, symbol);
     if (symbol == nullptr && reportMissing)
-        report(QStringLiteral("The function %1 is missing from the instrument library %2.")
+        report((chinese() ? QStringLiteral("仪器库 %2 中缺少函数 %1。")
+                          : QStringLiteral("The function %1 is missing from the instrument "
+                                           "library %2."))
                    .arg(QString::fromLatin1(name), loadedPath_));
     return symbol;
+}
+
+bool LumavoLibrary::chinese() const {
+    return languageMode_ && languageMode_() == 2;
 }
 
 void LumavoLibrary::report(const QString &message) {

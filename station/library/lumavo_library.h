@@ -27,6 +27,11 @@ public:
     LumavoLibrary &operator=(const LumavoLibrary &) = delete;
 
     void setReporter(Reporter reporter) { reporter_ = std::move(reporter); }
+    // The language the reports are worded in (1 English, 2 Chinese), asked when one is
+    // made; unset: English.
+    void setLanguageMode(std::function<int()> languageMode) {
+        languageMode_ = std::move(languageMode);
+    }
     bool isLoaded() const { return handle_ != nullptr; }
     QString loadedPath() const { return loadedPath_; }
 
@@ -61,6 +66,7 @@ private:
     template <typename Fn> Fn bind(const char *name) { return reinterpret_cast<Fn>(resolve(name)); }
     bool open();
     void report(const QString &message);
+    bool chinese() const;
 
     QString explicitPath_;
     QString loadedPath_;
@@ -69,6 +75,7 @@ private:
     std::recursive_mutex mutex_; // the binding may be used from several threads
     std::map<std::string, void *> symbols_;
     Reporter reporter_;
+    std::function<int()> languageMode_;
 };
 
 } // namespace station

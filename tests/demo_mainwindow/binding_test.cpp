@@ -36,16 +36,24 @@ template <typename Fn> Fn fakeExport(const char *name) {
 
 TEST_F(WindowTest, AMissingLibraryIsReportedOnceAndCallsFail) {
     startWithoutDevices(); // the real library, then a second binding to nothing
-    kmrdemo::LumavoLibrary missing(QStringLiteral("/nonexistent/liblumavo.so"));
-    std::vector<QString> reports;
-    missing.setReporter([&](const QString &m) { reports.push_back(m); });
-    EXPECT_EQ(missing.Initialize_Port(5), -1);
-    EXPECT_EQ(missing.Stop_Scan(1001), -1);
-    missing.Release_All();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].contains("liblumavo.so could not be loaded"))
-        << reports[0].toStdString();
-    EXPECT_FALSE(missing.isLoaded());
+    struct LanguageCase {
+        int mode;
+        const char *says;
+    };
+    for (const LanguageCase &k : {LanguageCase{1, "liblumavo.so could not be loaded"},
+                                  LanguageCase{2, "无法加载仪器库 liblumavo.so"}}) {
+        SCOPED_TRACE(k.mode);
+        kmrdemo::LumavoLibrary missing(QStringLiteral("/nonexistent/liblumavo.so"));
+        std::vector<QString> reports;
+        missing.setReporter([&](const QString &m) { reports.push_back(m); });
+        missing.setLanguageMode([&k] { return k.mode; });
+        EXPECT_EQ(missing.Initialize_Port(5), -1);
+        EXPECT_EQ(missing.Stop_Scan(1001), -1);
+        missing.Release_All();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].contains(QString::fromUtf8(k.says))) << reports[0].toStdString();
+        EXPECT_FALSE(missing.isLoaded());
+    }
 }
 
 TEST_F(WindowTest, APortResultOfExactly1000ShowsNothing) {
@@ -63,11 +71,22 @@ TEST_F(WindowTest, AMissingExportIsNamedOnceAndTheStepFailsCleanly) {
     emptyDir = std::make_unique<TempComDir>();
     setenv("KMR_COM_DIR", emptyDir->path().c_str(), 1);
     openWindow(QStringLiteral(FAKE_LUMAVO_PATH));
+    click(c().LanguageButton); // the window's library reports in its language
     click(c().SetConnection);
     click(c().SetConnection);
-    EXPECT_EQ(info(), "KMR connection failed\nPlease connect KMR");
+    EXPECT_EQ(info(), QString::fromUtf8("KMR连接失败\n请重新连接KMR"));
     ASSERT_EQ(libraryReports.size(), 1u);
+    EXPECT_TRUE(libraryReports[0].startsWith(QString::fromUtf8("仪器库 ")))
+        << libraryReports[0].toStdString();
     EXPECT_TRUE(libraryReports[0].contains("Lumavo_Initialize_Connection"));
+    // A binding left in English says the same in English.
+    kmrdemo::LumavoLibrary english(QStringLiteral(FAKE_LUMAVO_PATH));
+    std::vector<QString> reports;
+    english.setReporter([&](const QString &m) { reports.push_back(m); });
+    EXPECT_EQ(english.Initialize_Connection(1000), -1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].startsWith("The function Lumavo_Initialize_Connection is missing"))
+        << reports[0].toStdString();
 }
 
 TEST_F(WindowTest, LibraryBoxFromAWorkerThreadRunsOnTheGuiThreadAndWaits) {

@@ -100,5 +100,32 @@ TEST_F(WindowTest, ASilentLaserEndsTheSweepStopInTheUnknownCodeReport) {
     EXPECT_TRUE(c().CheckPowerMeter->isEnabled());
 }
 
+TEST_F(WindowTest, LaserStepsOnAClosedLaserPortSayWhy) {
+    startWithSim();
+    struct StepCase {
+        const char *name;
+        bool chinese;
+        const char *firstLine;
+    };
+    const StepCase steps[] = {{"TLSOnOff", false, "COM Port to TLS is closed !"},
+                              {"StartStopSweep", false, "COM Port to TLS is closed !"},
+                              {"TLSOnOff", true, "TLS的COM端口已关闭 !"},
+                              {"StartStopSweep", true, "TLS的COM端口已关闭 !"}};
+    for (const StepCase &k : steps) {
+        SCOPED_TRACE(std::string(k.name) + (k.chinese ? " Chinese" : ""));
+        clickTo(c().LanguageButton, k.chinese);
+        click(c().SetTLSComPort); // opens it again
+        auto *toggle = form->findChild<QPushButton *>(k.name);
+        clickTo(c().TLSOnOff, toggle != c().TLSOnOff); // the sweep needs the laser on
+        // As after a read during which the laser went away: the link closed its port.
+        form->laserLink().ClosePort();
+        ctx().info.show("Arial", kBlack, QString());
+        click(toggle);
+        EXPECT_TRUE(info().startsWith(QString::fromUtf8(k.firstLine))) << info().toStdString();
+        EXPECT_EQ(infoColor(), fromWin(kRed));
+        EXPECT_FALSE(toggle->isChecked());
+    }
+}
+
 } // namespace
 } // namespace kmrtest

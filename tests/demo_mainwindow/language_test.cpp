@@ -70,17 +70,41 @@ TEST_F(WindowTest, MessagesFollowTheLanguageButStayAsWritten) {
     EXPECT_EQ(info(), QString::fromUtf8("KMR连接失败\n请重新连接KMR"));
 }
 
-TEST_F(WindowTest, LanguageStepShowsTheTableCaptionOnTheLaserToggleWhileTheLaserIsOn) {
+TEST_F(WindowTest, LanguageStepKeepsEachStateCaptionInTheLanguageInForce) {
     startWithSim();
+    ASSERT_TRUE(setPortAndConnect()) << info().toStdString();
     click(c().SetTLSComPort);
     click(c().TLSOnOff);
-    ASSERT_EQ(c().TLSOnOff->text(), "Set TLS Off");
+    click(c().StartStopSweep);
+    ASSERT_TRUE(c().StartStopSweep->isChecked()) << info().toStdString();
+    struct StateCase {
+        QAbstractButton *control;
+        const char *english, *chinese;
+    };
+    const StateCase states[] = {{c().SetConnection, "KMR Connected", "KMR连接完成"},
+                                {c().TLSOnOff, "Set TLS Off", "关闭TLS"},
+                                {c().StartStopSweep, "Stop TLS Sweep", "停止TLS扫描"}};
+    const auto expectStates = [&states](bool chinese) {
+        for (const StateCase &k : states)
+            EXPECT_EQ(k.control->text(), QString::fromUtf8(chinese ? k.chinese : k.english))
+                << k.english;
+    };
     click(c().LanguageButton);
-    EXPECT_EQ(c().TLSOnOff->text(), QString::fromUtf8("打开激光"));
-    EXPECT_TRUE(c().TLSOnOff->isChecked()); // the laser stays on
-    click(c().TLSOnOff);
-    EXPECT_EQ(info(), QString::fromUtf8("激光已经关闭"));
-    EXPECT_EQ(c().TLSOnOff->text(), QString::fromUtf8("打开激光"));
+    expectStates(true);
+    click(c().LanguageButton);
+    expectStates(false);
+    // The mode boxes run the step too.
+    click(c().LanguageButton);
+    click(c().CheckAlignMode);
+    expectStates(true);
+    click(c().CheckAlignMode);
+
+    // Once a state is over its toggle reads the table's caption again.
+    click(c().TLSOnOff); // off, which also ends the sweep
+    click(c().LanguageButton);
+    EXPECT_EQ(c().TLSOnOff->text(), "Set TLS On");
+    EXPECT_EQ(c().StartStopSweep->text(), "Start TLS Sweep");
+    EXPECT_EQ(c().SetConnection->text(), "KMR Connected");
 }
 
 TEST_F(WindowTest, ChineseLaserInformationUsesTheCjkFont) {

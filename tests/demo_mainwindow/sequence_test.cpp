@@ -154,8 +154,8 @@ TEST_F(WindowTest, LaserSequenceFromPortToSweepAndModes) {
     EXPECT_EQ(ctx().state.MeasureCount, 0);
     expectEnabled({c().Text[8], c().SingleMeasure, c().RepeatMeasure}, true);
     expectEnabled({c().CheckKMRScanMode, c().StartStopSweep, c().Text[1], c().Text[7]}, false);
-    // The language step ran: captions that show a state are back to the table's wording.
-    EXPECT_EQ(c().StartStopSweep->text(), "Start TLS Sweep");
+    // The language step ran; the laser still sweeps, and its toggle still says so.
+    EXPECT_EQ(c().StartStopSweep->text(), "Stop TLS Sweep");
     click(c().CheckAlignMode);
     expectEnabled({c().CheckKMRScanMode, c().StartStopSweep}, true);
 

@@ -1,6 +1,7 @@
 // The cycle's data steps: field values, units, the align-mode tail, background removal,
 // the repeat file name.
 #include "measure/cycle_steps.h"
+#include "results/save_names.h"
 
 #include <gtest/gtest.h>
 

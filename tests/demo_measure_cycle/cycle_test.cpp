@@ -7,6 +7,7 @@
 #include "mainwindow/measure_controls.h"
 #include "results/form2.h"
 #include "session/station_session.h"
+#include "text/number_text.h"
 #include "ui/win_color.h"
 
 #include <QApplication>
@@ -220,6 +221,8 @@ TEST_F(CycleTest, RepeatRunStoppedFromTheStopButton) {
     click(c().RepeatMeasure); // returns when the run has ended
     EXPECT_TRUE(lockedDuringRun);
     EXPECT_EQ(ctx().state.RepeatStop, 1);
+    EXPECT_EQ(info(), "Stop Scan Code = -9\nCurrent KMR scan is stopped");
+    EXPECT_EQ(infoColor(), fromWin(kmrdemo::wincolor::kBlue));
     expectRepeatSettingsUnlocked();
     EXPECT_GE(ctx().state.MeasureCount, 1);
     // The window is usable: a single measurement runs.
@@ -308,9 +311,10 @@ TEST_F(CycleTest, SingleMeasurementStoppedFromTheStopButton) {
              });
     click(c().SingleMeasure); // returns when the measurement has ended
     EXPECT_TRUE(stopInfo.startsWith("Stop Scan Code = -9")) << stopInfo.toStdString();
-    // The scan ends with the stop status, reported as the measurement's failure.
-    EXPECT_TRUE(info().startsWith("Scan data failed\nScan KMR Code = -9")) << info().toStdString();
-    EXPECT_EQ(infoColor(), fromWin(kmrdemo::wincolor::kRed));
+    // The scan ends with the stop status: the operator asked for it, so the stop's
+    // confirmation stays rather than a failure report.
+    EXPECT_EQ(info(), "Stop Scan Code = -9\nCurrent KMR scan is stopped");
+    EXPECT_EQ(infoColor(), fromWin(kmrdemo::wincolor::kBlue));
     EXPECT_EQ(ctx().state.MeasureCount, 0);
     EXPECT_NE(data().DataKind, 3);
 
@@ -350,6 +354,13 @@ TEST_F(CycleTest, RepeatRunWithSavingWritesAHeaderThenOneLinePerMeasurement) {
     EXPECT_TRUE(lines[0].startsWith("Index")) << lines[0].toStdString();
     for (int i = 1; i < lines.size(); ++i)
         EXPECT_TRUE(lines[i].startsWith(QString::number(i))) << lines[i].toStdString();
+    // The run's last measurement is its last record: channel 1's row as analysed.
+    const kmrdemo::ChannelRow &row = data().Results[0];
+    const std::string last =
+        std::to_string(lines.size() - 1) + '\t' + station::formatFixed(row.centre, 3) + '\t' +
+        station::formatFixed(row.bandwidth, 3) + '\t' + station::formatFixed(row.level, 4);
+    EXPECT_EQ(lines.back().toStdString(), last);
+    EXPECT_GT(row.centre, 1500.0f);
     expectRepeatSettingsUnlocked();
 }
 

@@ -21,6 +21,7 @@ namespace {
 struct Form2Fixture : ::testing::Test {
     int releases = 0;
     SpectrumMode spectrumMode = SpectrumMode::DeviceLoss;
+    int language = 1;
     QString chosen;       // what the save dialog answers
     QStringList proposed; // what it was offered
     QStringList failures;
@@ -33,7 +34,7 @@ struct Form2Fixture : ::testing::Test {
         hooks.releaseRepeat = [this] { ++releases; };
         hooks.spectrumMode = [this] { return spectrumMode; };
         hooks.text8 = [] { return QString("-3.0"); };
-        hooks.languageMode = [] { return 1; };
+        hooks.languageMode = [this] { return language; };
         hooks.channelIndex = [] { return 1; };
         hooks.chooseSaveFile = [this](const QString &p) {
             proposed << p;
@@ -177,12 +178,26 @@ TEST_F(Form2Fixture, SavesWhereTheDialogSaysAndNothingWhenCancelled) {
     EXPECT_TRUE(failures.isEmpty());
 }
 
-TEST_F(Form2Fixture, AFailedSaveIsReportedToTheOperator) {
+TEST_F(Form2Fixture, AFailedSaveIsReportedToTheOperatorInTheLanguageInForce) {
     plot();
-    chosen = dir.filePath("gone/spectrum.xlsx");
-    click("SaveSpectrum");
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].contains("gone/spectrum.xlsx")) << failures[0].toStdString();
+    struct LanguageCase {
+        int mode;
+        const char *start;
+    };
+    for (const LanguageCase &k : {LanguageCase{1, "Cannot save "}, LanguageCase{2, "无法保存 "}}) {
+        SCOPED_TRACE(k.start);
+        language = k.mode;
+        failures.clear();
+        for (const char *button : {"SaveSpectrum", "SaveAnalysis"}) {
+            chosen = dir.filePath("gone/results.xlsx");
+            click(button);
+        }
+        ASSERT_EQ(failures.size(), 2);
+        for (const QString &failure : failures) {
+            EXPECT_TRUE(failure.startsWith(QString::fromUtf8(k.start))) << failure.toStdString();
+            EXPECT_TRUE(failure.contains("gone/results.xlsx")) << failure.toStdString();
+        }
+    }
 }
 
 TEST_F(Form2Fixture, CloseUnloadsTheWindow) {

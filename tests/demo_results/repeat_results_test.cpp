@@ -41,6 +41,9 @@ TEST(RepeatResults, AFileThatCannotBeWrittenIsReported) {
         const SaveStatus s = AppendRepeatResults(index, file, {{1550.0f, 0.4f, -1.0f}});
         EXPECT_FALSE(s.ok);
         EXPECT_NE(s.message.find(file), std::string::npos) << s.message;
+        // Shown in the language in force when it is shown.
+        EXPECT_EQ(s.text(1), s.message);
+        EXPECT_EQ(s.text(2).rfind("无法打开 " + file + ": ", 0), 0u) << s.text(2);
     }
 }
 
