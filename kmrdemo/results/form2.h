@@ -7,6 +7,8 @@
 #include "measure/spectrum_analysis.h"
 #include "results/spectrum_mode.h"
 
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -66,14 +68,24 @@ public:
 
     void SaveSpectrum();
     void SaveAnalysis();
+    // The plot's context menu: the plot as drawn (title, tick labels, axis titles and
+    // picture) into a PNG file.
+    void SavePlotPicture();
+    // Where the plot and its labels lie in the window, and their picture as drawn.
+    QRect plotArea() const;
+    QImage plotImage();
 
     PlotPicture *picture() const { return picture_; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void buildControls();
     void DrawPlotLabels(double wavelengthStart, double wavelengthSpan, double levelTop,
                         double levelSpan);
-    QString chooseFile(const QString &proposed);
+    QString chooseFile(const QString &proposed,
+                       const QString &filter = "Excel Workbook (*.xlsx);;All Files (*)");
     void reportFailure(const QString &message);
     SpectrumMode mode() const;
 
