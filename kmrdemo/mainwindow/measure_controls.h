@@ -52,7 +52,6 @@ public:
     void repeatMeasure(bool down);
 
     MeasurementData &data() { return data_; }
-    const MeasureProgressView &progress() const { return progress_; }
     // The file of the latest repeat run (in the current folder).
     const std::string &repeatFileName() const { return repeatFileName_; }
 
