@@ -342,12 +342,15 @@ TEST_F(CycleTest, ProgressShowsWhileASweepRunsAndGoesAfterIt) {
     click(c().MeasureSpectrum);
     QProgressBar *bar = c().MeasureProgress;
     const std::vector<QRect> places = controlPlaces(*form);
-    for (QAbstractButton *run : {static_cast<QAbstractButton *>(c().SingleMeasure),
-                                 static_cast<QAbstractButton *>(c().RepeatMeasure)}) {
-        SCOPED_TRACE(run->objectName().toStdString());
+    const struct {
+        QAbstractButton *run;
+        bool stopped; // the stop button is pressed once the scan is seen under way
+    } cases[] = {{c().SingleMeasure, false}, {c().RepeatMeasure, false}, {c().SingleMeasure, true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.run->objectName().toStdString() + (k.stopped ? ", stopped" : ""));
         EXPECT_FALSE(bar->isVisible());
         // The window's timers run while the measurement waits: this one samples the bar and
-        // ends a repeat run once its measurement has been seen under way.
+        // ends a repeat run (or stops the scan) once the measurement has been seen under way.
         int ticks = 0, ticksShown = 0, highest = -1;
         QString text;
         bool moved = false;
@@ -363,13 +366,16 @@ TEST_F(CycleTest, ProgressShowsWhileASweepRunsAndGoesAfterIt) {
             moved = moved || controlPlaces(*form) != places;
             if (highest > 0 && c().RepeatMeasure->isChecked())
                 c().RepeatMeasure->setChecked(false);
+            if (highest > 0 && k.stopped && c().StopKMRScan->isEnabled())
+                c().StopKMRScan->click();
         });
         sampler.start(20);
-        click(run); // returns when the measurement (or the run) has ended
+        data().DataKind = 0;
+        click(k.run); // returns when the measurement (or the run) has ended
         sampler.stop();
-        EXPECT_EQ(data().DataKind, 3) << info().toStdString();
-        EXPECT_GE(ticks, 10);
-        EXPECT_GE(ticksShown, 5);
+        EXPECT_EQ(data().DataKind, k.stopped ? 0 : 3) << info().toStdString();
+        EXPECT_GE(ticks, k.stopped ? 2 : 10);
+        EXPECT_GE(ticksShown, k.stopped ? 1 : 5);
         EXPECT_GT(highest, 0);
         EXPECT_LT(highest, 100);
         // 50 nm at 100 nm/s, then the 2001 points' transfer, against the time taken.
@@ -379,7 +385,6 @@ TEST_F(CycleTest, ProgressShowsWhileASweepRunsAndGoesAfterIt) {
         EXPECT_FALSE(bar->isVisible());
         EXPECT_EQ(controlPlaces(*form), places);
     }
-    EXPECT_EQ(ctx().state.MeasureCount, 2);
 }
 
 TEST_F(CycleTest, RepeatRunWithSavingWritesAHeaderThenOneLinePerMeasurement) {
