@@ -179,11 +179,11 @@ void MeasureControls::RunMeasurement(std::int32_t &result) {
     measured.request = requestFromFields();
     const MeasurementRequest &request = measured.request;
     WindowHooks hooks(*this);
+    progress_.begin();
+    paintProgress();
     MeasurementCycle cycle(ctx_.library, ctx_.state.AnalyzerHandle,
                            stepModeFor(ctx_.laser.SweepSettingCode));
     cycle.setUniform(uniformRandom);
-    progress_.begin();
-    paintProgress();
     const CycleOutcome outcome = cycle.run(request, hooks, measured);
     switch (request.mode) {
     case MeasurementMode::PowerMeter:

@@ -213,6 +213,10 @@ void Form2::applyLanguage(int languageMode, const QString &text8) {
     resultLabel_->setFont(font);
 }
 
+QString Form2::chooseFile(const QString &proposed) {
+    return chooseFile(proposed, "Excel Workbook (*.xlsx);;All Files (*)");
+}
+
 QString Form2::chooseFile(const QString &proposed, const QString &filter) {
     if (hooks_.chooseSaveFile)
         return hooks_.chooseSaveFile(proposed);

@@ -82,10 +82,11 @@ protected:
 
 private:
     void buildControls();
+    // The save dialog offering files of the filter's kind (chooseFile: workbooks).
+    QString chooseFile(const QString &proposed, const QString &filter);
     void DrawPlotLabels(double wavelengthStart, double wavelengthSpan, double levelTop,
                         double levelSpan);
-    QString chooseFile(const QString &proposed,
-                       const QString &filter = "Excel Workbook (*.xlsx);;All Files (*)");
+    QString chooseFile(const QString &proposed);
     void reportFailure(const QString &message);
     SpectrumMode mode() const;
 
