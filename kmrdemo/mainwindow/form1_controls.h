@@ -9,6 +9,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTextEdit;
@@ -66,6 +67,8 @@ struct Form1Controls {
     QPushButton *LanguageButton = nullptr; // toggle
     QPushButton *CloseExit = nullptr;
     QTextEdit *DisplayInfo = nullptr;
+    // Not a control of the guided sequence: a running sweep's progress, hidden otherwise.
+    QProgressBar *MeasureProgress = nullptr;
 };
 
 // Builds every control with its design-time contents and lays them out in the five

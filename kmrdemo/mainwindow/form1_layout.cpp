@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -148,6 +149,22 @@ void buildScanSection(QWidget *w, Form1Controls &c, QGridLayout *g) {
     g->setColumnStretch(5, 1);
 }
 
+// The progress of a running sweep takes the free space right of the run buttons. Hidden it
+// keeps its place and it is no taller than the buttons, so no control moves when it comes
+// and goes.
+QProgressBar *measureProgress(QWidget *w, Form1Controls &c) {
+    c.MeasureProgress = named<QProgressBar>(w, "MeasureProgress");
+    c.MeasureProgress->setRange(0, 100);
+    c.MeasureProgress->setTextVisible(true);
+    c.MeasureProgress->setAlignment(Qt::AlignCenter);
+    QSizePolicy policy = c.MeasureProgress->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    policy.setVerticalPolicy(QSizePolicy::Ignored);
+    c.MeasureProgress->setSizePolicy(policy);
+    c.MeasureProgress->hide();
+    return c.MeasureProgress;
+}
+
 void buildMeasureSection(QWidget *w, Form1Controls &c, QGridLayout *g) {
     c.CheckPowerMeter = named<QCheckBox>(w, "CheckPowerMeter");
     c.CheckAlignMode = named<QCheckBox>(w, "CheckAlignMode");
@@ -211,7 +228,7 @@ void buildMeasureSection(QWidget *w, Form1Controls &c, QGridLayout *g) {
     run->setSpacing(10);
     run->addWidget(c.SingleMeasure);
     run->addWidget(c.RepeatMeasure);
-    run->addStretch(1);
+    run->addWidget(measureProgress(w, c), 1);
     g->addLayout(run, 4, 0, 1, 2);
     g->setColumnStretch(1, 1);
 }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -117,12 +118,39 @@ public:
         return controls_.repeatDepth_ > 0 && controls_.ctx_.state.RepeatStop == 1;
     }
     void tuneLaser(double) override { controls_.link_.SetTlsWavelength(); }
+    void progress(const MeasurementProgress &progress) override {
+        controls_.progress_.update(progress);
+        controls_.paintProgress();
+    }
     // The stop button has stopped the scan already.
     bool stopScanOnStop() const override { return false; }
 
 private:
     MeasureControls &controls_;
 };
+
+// The progress bar is up from a run's first scan report to the end of the run, also when a
+// step throws.
+class MeasureControls::ProgressScope {
+public:
+    explicit ProgressScope(MeasureControls &controls) : controls_(controls) {}
+    ~ProgressScope() {
+        controls_.progress_.end();
+        controls_.paintProgress();
+    }
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+private:
+    MeasureControls &controls_;
+};
+
+void MeasureControls::paintProgress() {
+    QProgressBar *bar = ctx_.c.MeasureProgress;
+    bar->setValue(progress_.percent());
+    bar->setFormat(QString::fromStdString(progress_.text(ctx_.laser.LanguageMode)));
+    bar->setVisible(progress_.shown());
+}
 
 MeasurementRequest MeasureControls::requestFromFields() const {
     Form1Controls &c = ctx_.c;
@@ -170,6 +198,8 @@ void MeasureControls::RunMeasurement(std::int32_t &result) {
     measured.request = requestFromFields();
     const MeasurementRequest &request = measured.request;
     WindowHooks hooks(*this);
+    progress_.begin();
+    paintProgress();
     MeasurementCycle cycle(ctx_.library, ctx_.state.AnalyzerHandle,
                            stepModeFor(ctx_.laser.SweepSettingCode));
     cycle.setUniform(uniformRandom);
@@ -363,6 +393,7 @@ void MeasureControls::singleMeasure() {
     std::int32_t result = 0;
     {
         const BusyScope busy(busy_);
+        const ProgressScope progress(*this);
         RunMeasurement(result);
     }
     if (result == 1) {
@@ -415,6 +446,10 @@ void MeasureControls::repeatMeasure(bool down) {
     std::int16_t record = 0;
     int failures = 0;
     std::optional<DepthScope> running(std::in_place, repeatDepth_);
+    // A release that enters here while the run measures leaves the bar to that run.
+    std::optional<ProgressScope> progress;
+    if (c.RepeatMeasure->isChecked())
+        progress.emplace(*this);
     while (c.RepeatMeasure->isChecked()) {
         std::int32_t result = 0;
         {
@@ -459,6 +494,7 @@ void MeasureControls::repeatMeasure(bool down) {
         if (ctx_.state.RepeatStop == 1)
             break;
     }
+    progress.reset();
     running.reset();
     afterRun();
     ++ctx_.state.MeasureCount;

@@ -3,6 +3,7 @@
 // process window events, so the stop button, the toggle and the results window stay usable.
 #pragma once
 
+#include "mainwindow/measure_progress_view.h"
 #include "measure/spectrum_analysis.h"
 #include "measurement/measurement_cycle.h"
 #include "results/form2.h"
@@ -65,6 +66,7 @@ public:
 
 private:
     class WindowHooks;
+    class ProgressScope;
     MeasurementRequest requestFromFields() const;
     // The cycle's outcome turned into the window's data and messages; true on success.
     bool powerMeterDone(const CycleOutcome &outcome, const MeasurementResult &measured);
@@ -80,11 +82,13 @@ private:
     void analyseAndPlot();
     void lockRepeatSettings(bool lock);
     void afterRun();
+    void paintProgress();
 
     Form1Context &ctx_;
     TlsLink &link_;
     ResultsWindow results_;
     MeasurementData data_;
+    MeasureProgressView progress_;
     std::string repeatFileName_;
     // Why the last measurement failed, beyond the fixed texts (empty: nothing more to say).
     QString failureDetail_;

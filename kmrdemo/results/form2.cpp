@@ -3,18 +3,21 @@
 #include "mainwindow/language_step.h"
 #include "results/channel_table.h"
 #include "results/form2_captions.h"
+#include "results/plot_image_file.h"
 #include "results/plot_labels.h"
 #include "results/plot_picture.h"
 #include "results/result_workbooks.h"
 #include "results/save_names.h"
 #include "results/uc_label_rotate.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -211,10 +214,13 @@ void Form2::applyLanguage(int languageMode, const QString &text8) {
 }
 
 QString Form2::chooseFile(const QString &proposed) {
+    return chooseFile(proposed, "Excel Workbook (*.xlsx);;All Files (*)");
+}
+
+QString Form2::chooseFile(const QString &proposed, const QString &filter) {
     if (hooks_.chooseSaveFile)
         return hooks_.chooseSaveFile(proposed);
-    return QFileDialog::getSaveFileName(this, QString(), proposed,
-                                        "Excel Workbook (*.xlsx);;All Files (*)");
+    return QFileDialog::getSaveFileName(this, QString(), proposed, filter);
 }
 
 void Form2::reportFailure(const SaveStatus &status) {
@@ -260,6 +266,57 @@ void Form2::SaveAnalysis() {
         path.toStdString(), held.results != nullptr ? *held.results : none, held.channelCount);
     if (!s.ok)
         reportFailure(s);
+}
+
+QRect Form2::plotArea() const {
+    QRect area = picture_->geometry();
+    for (const QWidget *w :
+         {static_cast<const QWidget *>(title_), static_cast<const QWidget *>(wavelengthTitle_),
+          static_cast<const QWidget *>(levelTitle_)})
+        area |= w->geometry();
+    for (int i = 0; i <= 10; ++i)
+        area |= wavelengthLabels_[std::size_t(i)]->geometry() |
+                levelLabels_[std::size_t(i)]->geometry();
+    return area;
+}
+
+QImage Form2::plotImage() {
+    // The window paints that part of itself: the file shows exactly what the operator sees.
+    const QRect area = plotArea();
+    const qreal ratio = devicePixelRatioF();
+    QImage image(area.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(palette().color(backgroundRole()));
+    render(&image, QPoint(), QRegion(area));
+    return image;
+}
+
+void Form2::SavePlotPicture() {
+    const QString path =
+        chooseFile(documentsPath(plotPictureName(localNow())), "PNG Image (*.png);;All Files (*)");
+    if (path.isEmpty())
+        return;
+    const QString why = writePngFile(plotImage(), path);
+    if (!why.isEmpty())
+        reportFailure(
+            savePlotPictureFailure(path, why, hooks_.languageMode ? hooks_.languageMode() : 1));
+}
+
+void Form2::contextMenuEvent(QContextMenuEvent *event) {
+    // The plot takes no mouse input in normal mode, so its right clicks arrive here.
+    if (!plotArea().contains(event->pos())) {
+        event->ignore();
+        return;
+    }
+    const bool chinese = hooks_.languageMode && hooks_.languageMode() == 2;
+    QMenu menu(this);
+    menu.setObjectName("PlotMenu");
+    menu.setFont(QFont(QString::fromLatin1(kCaptionFont), kSavePlotPictureCaption.pointSize));
+    QAction *save = menu.addAction(QString::fromUtf8(chinese ? kSavePlotPictureCaption.chinese
+                                                             : kSavePlotPictureCaption.english));
+    save->setObjectName(kSavePlotPictureCaption.control);
+    if (menu.exec(event->globalPos()) == save)
+        SavePlotPicture();
 }
 
 } // namespace kmrdemo

@@ -8,6 +8,8 @@
 #include "results/save_status.h"
 #include "results/spectrum_mode.h"
 
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -80,11 +82,22 @@ public:
 
     void SaveSpectrum();
     void SaveAnalysis();
+    // The plot's context menu: the plot as drawn (title, tick labels, axis titles and
+    // picture) into a PNG file.
+    void SavePlotPicture();
+    // Where the plot and its labels lie in the window, and their picture as drawn.
+    QRect plotArea() const;
+    QImage plotImage();
 
     PlotPicture *picture() const { return picture_; }
 
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
 private:
     void buildControls();
+    // The save dialog offering files of the filter's kind (chooseFile: workbooks).
+    QString chooseFile(const QString &proposed, const QString &filter);
     void DrawPlotLabels(double wavelengthStart, double wavelengthSpan, double levelTop,
                         double levelSpan);
     QString chooseFile(const QString &proposed);

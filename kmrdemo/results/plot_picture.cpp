@@ -87,6 +87,11 @@ void PlotPicture::resizeEvent(QResizeEvent *) {
 }
 
 void PlotPicture::mousePressEvent(QMouseEvent *event) {
+    // The right button opens the plot's menu; it neither zooms nor pans.
+    if (event->button() == Qt::RightButton) {
+        event->ignore();
+        return;
+    }
     const QPointF p = event->position();
     view_.press({p.x(), p.y()});
     if (view_.PlotMode == kPlotZoom && event->button() == Qt::LeftButton) {
@@ -105,6 +110,10 @@ void PlotPicture::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void PlotPicture::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::RightButton) {
+        event->ignore();
+        return;
+    }
     const QPointF p = event->position();
     const int mode = view_.PlotMode;
     if (!view_.release({p.x(), p.y()}))

@@ -20,4 +20,8 @@ inline std::string spectrumWorkbookName(const std::tm &local) {
 // The current local time, for the names above.
 std::tm localNow();
 
+inline std::string plotPictureName(const std::tm &local) {
+    return "KMR_Plot_" + saveTimeStamp(local) + ".png";
+}
+
 } // namespace kmrdemo

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -328,6 +329,66 @@ TEST_F(CycleTest, SingleMeasurementStoppedFromTheStopButton) {
     EXPECT_EQ(data().LastIndex, 2000);
     EXPECT_EQ(ctx().state.MeasureCount, 1);
     EXPECT_FALSE(c().StopKMRScan->isEnabled());
+}
+
+// Where every shown control of the main window sits, the progress bar aside.
+std::vector<QRect> controlPlaces(kmrdemo::Form1 &form) {
+    std::vector<QRect> places;
+    for (QWidget *w : form.centralWidget()->findChildren<QWidget *>())
+        if (w->isVisible() && w->objectName() != "MeasureProgress")
+            places.push_back(QRect(w->mapTo(&form, QPoint(0, 0)), w->size()));
+    return places;
+}
+
+TEST_F(CycleTest, ProgressShowsWhileASweepRunsAndGoesAfterIt) {
+    // Paced: the 0.5 s sweep and the transfer take real time.
+    REQUIRE_CONNECTED(startDeviceMode({"--paced"}, "1520", "1570", "2001"));
+    click(c().MeasureSpectrum);
+    QProgressBar *bar = c().MeasureProgress;
+    const std::vector<QRect> places = controlPlaces(*form);
+    const struct {
+        QAbstractButton *run;
+        bool stopped; // the stop button is pressed once the scan is seen under way
+    } cases[] = {{c().SingleMeasure, false}, {c().RepeatMeasure, false}, {c().SingleMeasure, true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.run->objectName().toStdString() + (k.stopped ? ", stopped" : ""));
+        EXPECT_FALSE(bar->isVisible());
+        // The window's timers run while the measurement waits: this one samples the bar and
+        // ends a repeat run (or stops the scan) once the measurement has been seen under way.
+        int ticks = 0, ticksShown = 0, highest = -1;
+        QString text;
+        bool moved = false;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, &sampler, [&] {
+            ++ticks;
+            if (!bar->isVisible())
+                return;
+            ++ticksShown;
+            highest = std::max(highest, bar->value());
+            if (bar->value() > 0)
+                text = bar->format();
+            moved = moved || controlPlaces(*form) != places;
+            if (highest > 0 && c().RepeatMeasure->isChecked())
+                c().RepeatMeasure->setChecked(false);
+            if (highest > 0 && k.stopped && c().StopKMRScan->isEnabled())
+                c().StopKMRScan->click();
+        });
+        sampler.start(20);
+        data().DataKind = 0;
+        click(k.run); // returns when the measurement (or the run) has ended
+        sampler.stop();
+        EXPECT_EQ(data().DataKind, k.stopped ? 0 : 3) << info().toStdString();
+        EXPECT_GE(ticks, k.stopped ? 2 : 10);
+        EXPECT_GE(ticksShown, k.stopped ? 1 : 5);
+        EXPECT_GT(highest, 0);
+        EXPECT_LT(highest, 100);
+        // 50 nm at 100 nm/s, then the 2001 points' transfer, against the time taken.
+        EXPECT_TRUE(text.startsWith("Sweep 0.5 s + transfer ")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(" s elapsed")) << text.toStdString();
+        EXPECT_FALSE(moved) << "a control moved while the bar was up";
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_EQ(controlPlaces(*form), places);
+    }
 }
 
 TEST_F(CycleTest, RepeatRunWithSavingWritesAHeaderThenOneLinePerMeasurement) {

@@ -3,16 +3,22 @@
 #include "results/uc_label_rotate.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace kmrdemo {
@@ -20,6 +26,7 @@ namespace {
 
 struct Form2Fixture : ::testing::Test {
     int releases = 0;
+    int language = 1;
     SpectrumMode spectrumMode = SpectrumMode::DeviceLoss;
     int language = 1;
     QString chosen;       // what the save dialog answers
@@ -56,6 +63,24 @@ struct Form2Fixture : ::testing::Test {
             if (l->property("Index").toInt() == index)
                 return l;
         return nullptr;
+    }
+    // Right click at `at` on `target` as the window system delivers it; the plot's menu,
+    // when one opens, is answered by choosing its first entry. Returns the entries shown.
+    QStringList rightClickAndChooseFirst(QWidget *target, QPoint at) {
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            for (QAction *a : menu->actions())
+                shown << a->text();
+            menu->setActiveAction(menu->actions().value(0));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents(); // the single shot, when no menu opened
+        return shown;
     }
     void plot() {
         std::vector<float> w, p;
@@ -198,6 +223,104 @@ TEST_F(Form2Fixture, AFailedSaveIsReportedToTheOperatorInTheLanguageInForce) {
             EXPECT_TRUE(failure.contains("gone/results.xlsx")) << failure.toStdString();
         }
     }
+}
+
+TEST_F(Form2Fixture, PlotMenuSavesThePlotAsDrawn) {
+    plot();
+    form->show();
+    const QRect area = form->plotArea();
+    const QRect picture = form->picture()->geometry();
+    // Title above, level ticks and axis title to the left, wavelength ticks and title below.
+    EXPECT_LT(area.top(), picture.top());
+    EXPECT_LT(area.left(), picture.left() - 60);
+    EXPECT_GT(area.bottom(), picture.bottom() + 30);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const struct {
+        int language;
+        const char *entry;
+    } cases[] = {{1, "Save Plot as Picture..."}, {2, "将曲线图保存为图片..."}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.language);
+        language = k.language;
+        proposed.clear();
+        chosen = dir.filePath(QString("plot-%1.png").arg(k.language));
+        // In normal mode the picture takes no mouse input: the click reaches the window.
+        ASSERT_FALSE(form->picture()->isEnabled());
+        EXPECT_EQ(rightClickAndChooseFirst(form->picture(), {300, 200}),
+                  QStringList{QString::fromUtf8(k.entry)});
+        ASSERT_EQ(proposed.size(), 1);
+        EXPECT_TRUE(proposed[0].startsWith(documents)) << proposed[0].toStdString();
+        EXPECT_TRUE(
+            QRegularExpression("/KMR_Plot_\\d{8}_\\d{6}\\.png$").match(proposed[0]).hasMatch())
+            << proposed[0].toStdString();
+        EXPECT_TRUE(failures.isEmpty());
+
+        QImage saved(chosen, "png");
+        ASSERT_FALSE(saved.isNull());
+        EXPECT_EQ(saved.size(), area.size());
+        EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+                  form->grab(area).toImage().convertToFormat(QImage::Format_RGB32));
+        // The trace: the flat -10 level runs across the picture in the drawing's colour.
+        const QPoint origin = picture.topLeft() - area.topLeft();
+        const int traceY = origin.y() + int(std::lround(form->picture()->view().toY(-10.0)));
+        const QRgb traceColour = qRgb(0, 0, 255); // a device spectrum's first drawing
+        int onTrace = 0;
+        for (int x = origin.x() + 1; x < origin.x() + picture.width() - 1; ++x) {
+            bool hit = false;
+            for (int y = traceY - 1; y <= traceY + 1; ++y)
+                hit = hit || (saved.pixel(x, y) & 0xFFFFFF) == (traceColour & 0xFFFFFF);
+            onTrace += hit;
+        }
+        EXPECT_GT(onTrace, picture.width() * 8 / 10);
+        // The texts around it: the title and the wavelength axis title have ink.
+        for (const char *name : {"Label4", "WLLabel"}) {
+            const QRect r = child<QLabel>(name)->geometry().translated(-area.topLeft());
+            const QRgb ground = saved.pixel(r.topLeft());
+            int ink = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    ink += saved.pixel(x, y) != ground;
+            EXPECT_GT(ink, 30) << name;
+        }
+    }
+
+    // Right clicks beside the plot open no menu; in zoom mode the right button still
+    // opens it and neither zooms nor pans.
+    chosen = dir.filePath("beside.png");
+    EXPECT_TRUE(rightClickAndChooseFirst(child<QTableWidget>("MSFlexGrid1"), {20, 20}).isEmpty());
+    EXPECT_FALSE(QFile::exists(chosen));
+    click("ZoomPlot");
+    chosen = dir.filePath("zoom-mode.png");
+    QTest::mousePress(form->picture(), Qt::RightButton, {}, {100, 100});
+    EXPECT_EQ(rightClickAndChooseFirst(form->picture(), {100, 100}).size(), 1);
+    QTest::mouseRelease(form->picture(), Qt::RightButton, {}, {400, 300});
+    EXPECT_TRUE(QFile::exists(chosen));
+    EXPECT_EQ(form->picture()->view().ZoomCount, 0);
+}
+
+TEST_F(Form2Fixture, APlotPictureThatCannotBeWrittenIsReportedInTheLanguageInForce) {
+    plot();
+    const struct {
+        int language;
+        const char *start;
+    } cases[] = {{1, "Cannot save the plot picture "}, {2, "无法保存曲线图 "}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.language);
+        language = k.language;
+        failures.clear();
+        chosen = dir.filePath("gone/plot.png");
+        form->SavePlotPicture();
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_TRUE(failures[0].startsWith(QString::fromUtf8(k.start)))
+            << failures[0].toStdString();
+        EXPECT_TRUE(failures[0].contains(chosen)) << failures[0].toStdString();
+    }
+    // A cancelled dialog writes nothing and reports nothing.
+    failures.clear();
+    chosen.clear();
+    form->SavePlotPicture();
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST_F(Form2Fixture, CloseUnloadsTheWindow) {
