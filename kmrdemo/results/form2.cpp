@@ -298,8 +298,8 @@ void Form2::SavePlotPicture() {
         return;
     const QString why = writePngFile(plotImage(), path);
     if (!why.isEmpty())
-        reportFailure(
-            savePlotPictureFailure(path, why, hooks_.languageMode ? hooks_.languageMode() : 1));
+        reportFailure(SaveStatus::failure(Message::PlotPictureNotSaved,
+                                          {path.toStdString(), why.toStdString()}));
 }
 
 void Form2::contextMenuEvent(QContextMenuEvent *event) {

@@ -31,10 +31,4 @@ QString resultLabelLanguageCaption(const QString &text8, int languageMode) {
     return "Analysis results at " + text8 + " dB down";
 }
 
-QString savePlotPictureFailure(const QString &path, const QString &reason, int languageMode) {
-    if (languageMode == 2)
-        return QString::fromUtf8("无法保存曲线图 ") + path + QString::fromUtf8("：") + reason;
-    return "Cannot save the plot picture " + path + ": " + reason;
-}
-
 } // namespace kmrdemo

@@ -15,9 +15,8 @@ std::span<const CaptionRow> form2Captions();
 QString resultLabelLanguageCaption(const QString &text8, int languageMode);
 inline constexpr int kResultLabelPointSize = 14;
 
-// The plot's context menu and the failure of its picture save ("... <path>: <reason>").
+// The plot's context menu.
 inline constexpr CaptionRow kSavePlotPictureCaption = {"SavePlotPicture", "Save Plot as Picture...",
                                                        "将曲线图保存为图片...", 12};
-QString savePlotPictureFailure(const QString &path, const QString &reason, int languageMode);
 
 } // namespace kmrdemo

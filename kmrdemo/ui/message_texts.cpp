@@ -6,7 +6,7 @@ namespace kmrdemo {
 
 namespace {
 
-constexpr std::array<MessageRow, 17> kMessages = {{
+constexpr std::array<MessageRow, 18> kMessages = {{
     {Message::WorkbookNotCreated, "Cannot create the workbook %1", "无法创建工作簿 %1"},
     {Message::WorkbookNotSaved, "Cannot save %1: %2", "无法保存 %1: %2"},
     {Message::WorkbookNotReplaced, "Cannot save %1: the file cannot be replaced",
@@ -34,6 +34,7 @@ constexpr std::array<MessageRow, 17> kMessages = {{
     {Message::DataLengthRefused,
      "Data Length %1 cannot be measured\r\nPlease set a data length from 1 to %2",
      "数据长度 %1 无法测量\r\n请设置1到%2之间的数据长度"},
+    {Message::PlotPictureNotSaved, "Cannot save the plot picture %1: %2", "无法保存曲线图 %1: %2"},
     {Message::MeasurementFault, "Measurement failed", "测量出错"},
     {Message::MeasurementFailed, "Measurement failed: %1", "测量失败: %1"},
 }};

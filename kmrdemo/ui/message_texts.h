@@ -24,9 +24,10 @@ enum class Message {
     BackgroundMissing,
     BackgroundTooShort,
     RepeatEnded,
-    DataLengthRefused, // %1 the length, %2 the largest
-    MeasurementFault,  // the measurement step's fault box
-    MeasurementFailed, // %1 the cycle's status name; the last row
+    DataLengthRefused,   // %1 the length, %2 the largest
+    PlotPictureNotSaved, // %1 file, %2 the system's reason
+    MeasurementFault,    // the measurement step's fault box
+    MeasurementFailed,   // %1 the cycle's status name; the last row
 };
 
 struct MessageRow {

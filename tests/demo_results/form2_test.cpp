@@ -28,7 +28,6 @@ struct Form2Fixture : ::testing::Test {
     int releases = 0;
     int language = 1;
     SpectrumMode spectrumMode = SpectrumMode::DeviceLoss;
-    int language = 1;
     QString chosen;       // what the save dialog answers
     QStringList proposed; // what it was offered
     QStringList failures;
