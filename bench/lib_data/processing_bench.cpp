@@ -31,9 +31,6 @@ struct Slot {
         doc->Bind(0, settings, slots, globals);
         data->Bind(0, *doc, settings, slots, globals);
         settings.ModelType = model;
-        globals.SaturationLimitCh1 = 47800;
-        globals.SaturationLimitCh2 = 48000;
-        globals.SaturationLimitCh3 = 48000;
         doc->ClockKind = 0;
         doc->BreakpointCount = 15;
         doc->RefPoints[1] = 10;

@@ -1,6 +1,6 @@
 // Receiving the table page by page and verifying it as a whole when page 7 arrives.
+#include "base/model_profile.h"
 #include "calibration/calibration_texts.h"
-#include "calibration/model_table.h"
 #include "calibration/ruvize_doc.h"
 #include "scan/scan_settings.h"
 #include "slots/dialogs.h"
@@ -42,7 +42,7 @@ int RUVizeDoc::StoreCalibrationPage(const uint8_t *message, int length) {
     std::memcpy(TableImage, PageStore, kCalImageSize);
     ParseCalibrationTable();
 
-    if (LookUpModel(ModelType()).externalClock && slots_->FclkLoaded[Slot].load() == 0) {
+    if (ProfileOf(ModelType()).externalClock && slots_->FclkLoaded[Slot].load() == 0) {
         ShowBox("Lumavo Error", kExternalClockPrompt, BoxIcon::Warning);
         if (LoadFrequencyClockFile() == 0) {
             ShowErrorBox(kFclkLoadFailedText);

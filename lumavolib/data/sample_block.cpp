@@ -1,4 +1,5 @@
 // Decoding of the "SIGN", "TIAS", "REFC" and "RULE" sample blocks.
+#include "base/model_profile.h"
 #include "calibration/ruvize_doc.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <iterator>
 
 namespace lumavo {
 
@@ -20,45 +20,10 @@ constexpr int kReadingAt = 9;
 constexpr int kCountAt = 11;
 constexpr int kSamplesAt = 13;
 
-// How a model codes a channel's raw samples.
-enum class Coding {
-    Plain,     // the sample as it is
-    Dark,      // minus a dark offset, at least 1
-    LogDark,   // 10000·log10 of (minus a dark offset, at least 1)
-    NotStored, // the model has no such detector
-};
-
-enum class Dark { None, Sign, Tias45, Tias1, Ref };
-
-struct ChannelCoding {
-    Coding coding;
-    Dark dark;
-};
-
-struct ModelCoding {
-    ChannelCoding sign, ref, tias; // the clock is always plain
-};
-
-// By ModelType 0..5; anything else stores no detector samples.
-constexpr ModelCoding kModelCodings[] = {
-    {{Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}},
-    {{Coding::Dark, Dark::Sign}, {Coding::LogDark, Dark::Ref}, {Coding::LogDark, Dark::Tias1}},
-    {{Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}},
-    {{Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}},
-    {{Coding::Dark, Dark::Sign}, {Coding::LogDark, Dark::Ref}, {Coding::Dark, Dark::Tias45}},
-    {{Coding::Dark, Dark::Sign}, {Coding::LogDark, Dark::Ref}, {Coding::Dark, Dark::Tias45}},
-};
-constexpr ModelCoding kUnknownModel = {{Coding::NotStored, Dark::None},
-                                       {Coding::NotStored, Dark::None},
-                                       {Coding::NotStored, Dark::None}};
-
 ChannelCoding CodingFor(int modelType, int channel) {
     if (channel == kDataClock)
-        return {Coding::Plain, Dark::None};
-    const ModelCoding &model =
-        modelType >= 0 && modelType < static_cast<int>(std::size(kModelCodings))
-            ? kModelCodings[modelType]
-            : kUnknownModel;
+        return {SampleCoding::Plain, DarkOffset::None};
+    const ModelProfile &model = ProfileOf(modelType);
     switch (channel) {
     case kDataSign:
         return model.sign;
@@ -69,29 +34,29 @@ ChannelCoding CodingFor(int modelType, int channel) {
     }
 }
 
-int DarkOffset(const ScanSettings &settings, Dark dark) {
+int DarkOffsetOf(const ScanSettings &settings, DarkOffset dark) {
     switch (dark) {
-    case Dark::Sign:
+    case DarkOffset::Sign:
         return settings.DarkOffsetSign;
-    case Dark::Tias45:
+    case DarkOffset::Tias45:
         return settings.DarkOffsetTias45;
-    case Dark::Tias1:
+    case DarkOffset::Tias1:
         return settings.DarkOffsetTias1;
-    case Dark::Ref:
+    case DarkOffset::Ref:
         return settings.DarkOffsetRef;
-    case Dark::None:
+    case DarkOffset::None:
         break;
     }
     return 0;
 }
 
-float CodeSample(unsigned x, Coding coding, int dark) {
-    if (coding == Coding::Plain)
+float CodeSample(unsigned x, SampleCoding coding, int dark) {
+    if (coding == SampleCoding::Plain)
         return static_cast<float>(x);
     int64_t level = static_cast<int64_t>(x) - dark;
     if (level < 1)
         level = 1;
-    if (coding == Coding::Dark)
+    if (coding == SampleCoding::Dark)
         return static_cast<float>(level);
     return static_cast<float>(10000.0 * std::log10(static_cast<double>(level)));
 }
@@ -161,10 +126,10 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
     }
 
     const ChannelCoding coding = CodingFor(settings_->ModelType, channel);
-    const int dark = DarkOffset(*settings_, coding.dark);
+    const int dark = DarkOffsetOf(*settings_, coding.dark);
     const int base = *count;
     float blockMax = *channelMax;
-    if (coding.coding != Coding::NotStored) {
+    if (coding.coding != SampleCoding::NotStored) {
         const uint8_t *word = message + kSamplesAt;
         // Samples past the array's end are dropped; the count still advances below.
         const int stored = std::clamp(kSampleCapacity - base, 0, n);
@@ -185,21 +150,23 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
         return Box::None;
     done = 1;
 
+    // Each module is judged by its own model's limits, whatever other modules are connected.
+    const ModelProfile &model = ProfileOf(settings_->ModelType);
     Box box = Box::None;
     int limit = 0;
     int error = 0;
     switch (channel) {
     case kDataSign:
         SignDone = 1;
-        limit = globals_->SaturationLimitCh1, error = kErrorCh1Saturated, box = Box::Ch1Saturated;
+        limit = model.saturationCh1, error = kErrorCh1Saturated, box = Box::Ch1Saturated;
         break;
     case kDataTias:
         TiasDone = 1;
-        limit = globals_->SaturationLimitCh2, error = kErrorCh2Saturated, box = Box::Ch2Saturated;
+        limit = model.saturationCh2, error = kErrorCh2Saturated, box = Box::Ch2Saturated;
         break;
     case kDataRef:
         RefDone = 1;
-        limit = globals_->SaturationLimitCh3, error = kErrorCh3Saturated, box = Box::Ch3Saturated;
+        limit = model.saturationCh3, error = kErrorCh3Saturated, box = Box::Ch3Saturated;
         break;
     default:
         ClockDone = 1;

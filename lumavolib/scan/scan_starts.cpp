@@ -1,5 +1,6 @@
 #include "scan/scan_starts.h"
 
+#include "base/model_profile.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
 #include "protocol/exchanges.h"
@@ -25,7 +26,7 @@ constexpr int kMaxAverageCount = 255;
 constexpr std::chrono::milliseconds kStopGrace{100};
 
 bool SingleDetectorModel(int modelType) {
-    return modelType == 0 || modelType == 1 || modelType == 4;
+    return ProfileOf(modelType).detectors == 1;
 }
 
 // The export's whole-second duration test. A zero speed has no duration: out of range.

@@ -1,5 +1,6 @@
 #include "scan/scan_worker.h"
 
+#include "base/model_profile.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
 #include "protocol/frame.h"
@@ -314,8 +315,8 @@ bool RunFullScan(Slot &slot) {
         return false;
     }
 
-    const int model = slot.settings.ModelType.load();
-    if (model == 1) {
+    const bool blends = ProfileOf(slot.settings.ModelType.load()).blendsDetectors;
+    if (blends) {
         // The KMR-200 blends both detectors; without a CH-2 answer it goes on with CH-1.
         slot.data.ResetChannel(kChannelTias);
         const BlockTake first = FetchBlock(slot, kChannelTias, 0, kMaxBlockSamples);
@@ -332,7 +333,7 @@ bool RunFullScan(Slot &slot) {
 
     if (slot.data.ClockValid.load() != 0)
         slot.data.BuildSpectrum(kChannelRefc);
-    if (model == 1) {
+    if (blends) {
         slot.data.BuildSpectrum(kChannelTias);
         slot.data.BuildSpectrum(kChannelSign);
     } else {

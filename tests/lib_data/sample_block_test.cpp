@@ -149,7 +149,6 @@ struct SaturationCase {
     const char *name;
     int model;
     int channel;
-    int limitCh1, limitCh2, limitCh3;
     uint16_t peak; // raw sample in the second block
     int error;     // 0: none
     const char *text;
@@ -164,9 +163,6 @@ TEST_P(SaturationTest, IsJudgedWhenTheChannelCompletes) {
     const SaturationCase c = GetParam();
     settings.ModelType = c.model;
     settings.SampleCount = 8;
-    globals.SaturationLimitCh1 = c.limitCh1;
-    globals.SaturationLimitCh2 = c.limitCh2;
-    globals.SaturationLimitCh3 = c.limitCh3;
     globals.ShowMessages = 0; // shown whatever the flag says
     data->ResetChannel(c.channel);
 
@@ -200,18 +196,17 @@ constexpr const char *kCh3 =
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, SaturationTest,
-    ::testing::Values(
-        SaturationCase{"Ch1AtLimit", 1, kDataSign, 47800, 48000, 48000, 47800, 0, nullptr},
-        SaturationCase{"Ch1AboveLimit", 1, kDataSign, 47800, 48000, 48000, 47801, -23, kCh1},
-        SaturationCase{"Ch2AtLimit", 0, kDataTias, 15800, 15800, 15800, 15800, 0, nullptr},
-        SaturationCase{"Ch2AboveLimit", 2, kDataTias, 15800, 15800, 15800, 15801, -24, kCh2},
-        SaturationCase{"Ch3AboveLimit", 0, kDataRef, 15800, 15800, 15800, 15801, -25, kCh3},
-        // Log-coded: 10000·log10(65535) = 48164.8 passes 48000, 63095 (just under
-        // 10^4.8) does not.
-        SaturationCase{"Ch3LogAboveLimit", 1, kDataRef, 47800, 48000, 48000, 65535, -25, kCh3},
-        SaturationCase{"Ch3LogBelowLimit", 1, kDataRef, 47800, 48000, 48000, 63095, 0, nullptr},
-        SaturationCase{"Ch2LogAboveLimit", 1, kDataTias, 47800, 48000, 48000, 65535, -24, kCh2},
-        SaturationCase{"ClockHasNoLimit", 0, kDataClock, 15800, 15800, 15800, 65535, 0, nullptr}),
+    ::testing::Values(SaturationCase{"Ch1AtLimit", 1, kDataSign, 47800, 0, nullptr},
+                      SaturationCase{"Ch1AboveLimit", 1, kDataSign, 47801, -23, kCh1},
+                      SaturationCase{"Ch2AtLimit", 0, kDataTias, 15800, 0, nullptr},
+                      SaturationCase{"Ch2AboveLimit", 2, kDataTias, 15801, -24, kCh2},
+                      SaturationCase{"Ch3AboveLimit", 0, kDataRef, 15801, -25, kCh3},
+                      // Log-coded: 10000·log10(65535) = 48164.8 passes 48000, 63095 (just under
+                      // 10^4.8) does not.
+                      SaturationCase{"Ch3LogAboveLimit", 1, kDataRef, 65535, -25, kCh3},
+                      SaturationCase{"Ch3LogBelowLimit", 1, kDataRef, 63095, 0, nullptr},
+                      SaturationCase{"Ch2LogAboveLimit", 1, kDataTias, 65535, -24, kCh2},
+                      SaturationCase{"ClockHasNoLimit", 0, kDataClock, 65535, 0, nullptr}),
     CaseName());
 
 struct CompensationCase {
