@@ -1,4 +1,5 @@
 // Warning the operator when a sweep reaches beyond what the calibration covers.
+#include "base/result_codes.h"
 #include "calibration/calibration_texts.h"
 #include "calibration/ruvize_doc.h"
 #include "slots/dialogs.h"
@@ -26,7 +27,7 @@ int Warn(const char *format, int calibrated, int requested) {
     char text[512];
     std::snprintf(text, sizeof text, format, calibrated, requested);
     ShowErrorBox(text);
-    return -3;
+    return kOutOfRange;
 }
 
 } // namespace

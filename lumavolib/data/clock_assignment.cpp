@@ -62,7 +62,7 @@ RUVize_Data::Box RUVize_Data::EvaluateClockLocked(float &measuredFsr) {
     Box box = Box::None;
     if (!stopped && failed) {
         slots_->StopFlag[slot] = 1;
-        slots_->LastError[slot] = kErrorClockSpacing;
+        slots_->LastError[slot] = kClockSpacing;
         box = Box::ClockSpacing;
     }
     if (stopped || failed)

@@ -29,7 +29,7 @@ int RUVize_Data::CopyScanData(float *wavelengths, float *values, int count, int 
     else if (model.detectors > 1 && channelSel == 1)
         spectrum = TiasSpectrum;
     if (spectrum == nullptr)
-        return kErrorChannelNotAllowed;
+        return kChannelNotAllowed;
     const int n = std::min({count, static_cast<int>(settings_->DataLength), kSampleCapacity});
     CopyFloats(wavelengths, SpectrumAxis, n);
     CopyFloats(values, spectrum, n);
@@ -45,7 +45,7 @@ int RUVize_Data::CopyAlignModeData(float *axis, float *values, int *count, int c
     else if (model.detectors > 1 && channelSel == 1)
         trace = TiasSamples;
     if (trace == nullptr)
-        return kErrorChannelNotAllowed;
+        return kChannelNotAllowed;
     const int n = std::clamp<int>(settings_->SampleCount, 0, kSampleCapacity);
     CopyFloats(axis, SampleAxis, n);
     CopyFloats(values, trace, n);

@@ -87,7 +87,7 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
         // Too short to be a block: a bad reply, not a reason to read past it.
         BlockCount = 0;
         slots_->StopFlag[slot] = 1;
-        slots_->LastError[slot] = kErrorBadReply;
+        slots_->LastError[slot] = kBadReply;
         return Box::None;
     }
 
@@ -99,7 +99,7 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
         // The count promises more samples than the frame carries.
         BlockCount = 0;
         slots_->StopFlag[slot] = 1;
-        slots_->LastError[slot] = kErrorBadReply;
+        slots_->LastError[slot] = kBadReply;
         return Box::None;
     }
     BlockCount = n;
@@ -158,15 +158,15 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
     switch (channel) {
     case kDataSign:
         SignDone = 1;
-        limit = model.saturationCh1, error = kErrorCh1Saturated, box = Box::Ch1Saturated;
+        limit = model.saturationCh1, error = kCh1Saturated, box = Box::Ch1Saturated;
         break;
     case kDataTias:
         TiasDone = 1;
-        limit = model.saturationCh2, error = kErrorCh2Saturated, box = Box::Ch2Saturated;
+        limit = model.saturationCh2, error = kCh2Saturated, box = Box::Ch2Saturated;
         break;
     case kDataRef:
         RefDone = 1;
-        limit = model.saturationCh3, error = kErrorCh3Saturated, box = Box::Ch3Saturated;
+        limit = model.saturationCh3, error = kCh3Saturated, box = Box::Ch3Saturated;
         break;
     default:
         ClockDone = 1;

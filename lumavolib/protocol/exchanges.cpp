@@ -31,7 +31,7 @@ void CkinExchange(ProtocolSlot &slot) {
     const int parsed = ParseCopy(slot, reply);
     // A "TRIG" report is the module's answer too: the laser input is then not seen.
     if (parsed == 1 || MessageIs(reply.data(), reply.length, "TRIG"))
-        slot.table.CommandAck[slot.index] = 1;
+        slot.table.CommandAck[slot.index] = kOk;
 }
 
 void SnfvExchange(ProtocolSlot &slot) {
@@ -39,7 +39,7 @@ void SnfvExchange(ProtocolSlot &slot) {
     if (OwnExchange(slot, BuildSimpleCommand("SNFV"), "SNFV", false, reply) != 1)
         return;
     if (ParseCopy(slot, reply) == 1)
-        slot.table.CommandAck[slot.index] = 1;
+        slot.table.CommandAck[slot.index] = kOk;
 }
 
 void SendSoff(ProtocolSlot &slot) {
@@ -55,13 +55,13 @@ int DlogExchange(ProtocolSlot &slot) {
     ReplyCopy reply;
     const int answered = OwnExchange(slot, frame, "DLOG", true, reply);
     if (answered != 1)
-        return answered == -11 ? kDlogBadAnswer : kDlogNoAnswer;
+        return answered == kBadReply ? kBadReply : kNoReply;
     // A reply without values is no reading: nothing may stand for one.
     const bool values = MessageIs(reply.data(), reply.length, "DLOG") && reply.length >= 11 &&
                         MessageWord(reply.data(), 1) > 0;
     const int parsed = ParseCopy(slot, reply);
     if (!values || parsed != 1 || slot.table.LogResult[slot.index].load() != 1)
-        return kDlogBadAnswer;
+        return kBadReply;
     slot.link.CallbackEnabled = 1;
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "protocol/reply_parser.h"
 
+#include "base/result_codes.h"
 #include "link/frame_limits.h"
 #include "protocol/frame.h"
 #include "slots/dialogs.h"
@@ -21,7 +22,7 @@ bool IsWord(const uint8_t *message, const char *word) {
 // The reply cannot hold the fields it announces: as bad as a wrong checksum.
 int RejectReply(int slot, SlotTable &table) {
     table.StopFlag[slot] = 1;
-    table.LastError[slot] = -11;
+    table.LastError[slot] = kBadReply;
     return 0;
 }
 
@@ -52,12 +53,12 @@ int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint
         if (IsWord(message, "TRIG")) {
             if (status == 4) {
                 ShowErrorBox(kTriggerTimeoutText);
-                table.LastError[slot] = -27;
+                table.LastError[slot] = kTriggerTimeout;
             } else if (status == 5) {
                 ShowErrorBox(kSweepClockTimeoutText);
-                table.LastError[slot] = -28;
+                table.LastError[slot] = kSweepClockTimeout;
             } else {
-                table.LastError[slot] = -10;
+                table.LastError[slot] = kModuleError;
             }
         }
         return 0;
@@ -108,7 +109,7 @@ int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint
         table.ScanStatus[slot] = result;
         return 1;
     }
-    table.LastError[slot] = -11; // a word we do not know: the job may go on
+    table.LastError[slot] = kBadReply; // a word we do not know: the job may go on
     return 0;
 }
 

@@ -16,14 +16,9 @@ namespace lumavo {
 
 namespace {
 
-constexpr int kJobFullScan = 3;
-constexpr int kJobSingleChannel = 8;
-constexpr int kJobLogging = 9;
 constexpr int kMaxSweepWholeSeconds = 20;
 constexpr int kMaxDataLength = 20001;
 constexpr int kMaxAverageCount = 255;
-// A running worker is given this long to notice StopFlag before it is forgotten.
-constexpr std::chrono::milliseconds kStopGrace{100};
 
 bool SingleDetectorModel(int modelType) {
     return ProfileOf(modelType).detectors == 1;
@@ -41,15 +36,15 @@ int CheckLaserInput(CLumavoLibApp &app, Slot &slot, const char *noLightText) {
     SettlePreviousWorker(slot);
     // A stopped job's sweep or block may still be on its way: let it pass first.
     slot.owed.Settle(slot.link, kCommandReplyBudget);
-    app.Slots.CommandAck[slot.index] = -4;
+    app.Slots.CommandAck[slot.index] = kFailed;
     CkinExchange(slot.protocol);
-    if (app.Slots.CommandAck[slot.index].load() == -4)
-        return -4;
+    if (app.Slots.CommandAck[slot.index].load() == kFailed)
+        return kFailed;
     if (app.Slots.TlsOn[slot.index].load() == 0) {
         app.ReportFailure(noLightText);
-        return -8;
+        return kNoLight;
     }
-    return 1;
+    return kOk;
 }
 
 // The steps every job takes before it runs: the laser check, then the job marked running.
@@ -58,26 +53,26 @@ int CheckLaserInput(CLumavoLibApp &app, Slot &slot, const char *noLightText) {
 int BeginJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightText) {
     if (app.Slots.WorkerId[slot.index].load() != 0) {
         app.ReportFailure(kJobRunningText);
-        return kErrorJobRunning;
+        return kJobRunning;
     }
     const int input = CheckLaserInput(app, slot, noLightText);
-    if (input != 1)
+    if (input != kOk)
         return input;
     app.Slots.JobKind[slot.index] = jobKind;
     app.Slots.ScanStatus[slot.index] = 0;
-    return 1;
+    return kOk;
 }
 
 int StartJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightText) {
     std::lock_guard starting(app.JobStart[slot.index]);
     const int begun = BeginJob(app, slot, jobKind, noLightText);
-    if (begun != 1)
+    if (begun != kOk)
         return begun;
     if (!StartWorker(slot)) {
         app.ReportFailure(kWorkerFailedText);
-        return -4;
+        return kFailed;
     }
-    return 1;
+    return kOk;
 }
 
 int Refuse(CLumavoLibApp &app, int code, const char *text) {
@@ -112,19 +107,6 @@ void StoreLogging(ScanSettings &settings, int logPoints, int logCodeA, int logCo
     settings.StepMode = 0;
 }
 
-// Stops the slot's worker; one that does not end within the grace time is forgotten.
-// True when it was forgotten.
-bool StopWorker(CLumavoLibApp &app, int s) {
-    app.Slots.StopFlag[s] = 1;
-    if (app.Workers[s].WaitEnded(kStopGrace))
-        app.Workers[s].JoinIfEnded();
-    if (app.Slots.WorkerId[s].load() == 0)
-        return false;
-    app.Slots.WorkerId[s] = 0;
-    app.Slots.JobKind[s] = 0;
-    return true;
-}
-
 // A logging job without a reading has ended: its status says why, never "running".
 void EndFailedLogging(CLumavoLibApp &app, int s, int reason) {
     if (app.Slots.ScanStatus[s].load() == 0)
@@ -137,12 +119,12 @@ int StartScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweep
               int averageCount, int dataLength, int channel, int stepMode) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
-        return -1;
+        return kInvalidHandle;
     if (!(startWL < stopWL && sweepSpeed > 0 && startWL > 0 && stopWL > 0 && dataLength >= 1 &&
           dataLength <= kMaxDataLength && averageCount >= 1 && averageCount <= kMaxAverageCount))
-        return Refuse(app, -2, kBadParameterText);
+        return Refuse(app, kBadParameter, kBadParameterText);
     if (app.Docs[s].CheckCalibrationRange(startWL, stopWL) != 0)
-        return -3;
+        return kOutOfRange;
 
     ScanSettings &settings = app.Settings[s];
     StoreSweep(settings, startWL, stopWL, sweepSpeed, averageCount, 0, stepMode);
@@ -150,16 +132,16 @@ int StartScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweep
     settings.Channel = channel;
 
     if (SweepTooLong(startWL, stopWL, sweepSpeed))
-        return Refuse(app, -3, kSweepOutOfRangeText);
+        return Refuse(app, kOutOfRange, kSweepOutOfRangeText);
     const int model = settings.ModelType.load();
     // A negative channel has no detector either.
     if (channel < 0 || (SingleDetectorModel(model) ? channel != 0 : channel > 1))
-        return Refuse(app, -22, kChannelOutOfRangeText);
+        return Refuse(app, kChannelNotAllowed, kChannelOutOfRangeText);
     if (app.Slots.Connected[s].load() == 0)
-        return Refuse(app, -5, kNotConnectedText);
+        return Refuse(app, kNotConnected, kNotConnectedText);
     const int clockKind = app.Docs[s].ClockKind;
     if (clockKind < 0 || clockKind > 2)
-        return Refuse(app, kErrorUnknownClockKind, kUnknownClockKindText);
+        return Refuse(app, kUnknownClockKind, kUnknownClockKindText);
     Slot slot = app.SlotAt(s);
     return StartJob(app, slot, kJobFullScan, kNoLightScanText);
 }
@@ -168,12 +150,12 @@ int StartScanRaw(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sw
                  int stepMode) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
-        return -1;
+        return kInvalidHandle;
     ScanSettings &settings = app.Settings[s];
     StoreSweep(settings, startWL, stopWL, sweepSpeed, 1, 1, stepMode);
     settings.Channel = 0;
     if (SweepTooLong(startWL, stopWL, sweepSpeed))
-        return Refuse(app, -3, kSweepOutOfRangeText);
+        return Refuse(app, kOutOfRange, kSweepOutOfRangeText);
     Slot slot = app.SlotAt(s);
     return StartJob(app, slot, kJobSingleChannel, kNoTlsScanText);
 }
@@ -182,19 +164,19 @@ int AlignModeScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int s
                   int channel, int stepMode) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
-        return -1;
+        return kInvalidHandle;
     if (app.Docs[s].CheckCalibrationRange(startWL, stopWL) != 0)
-        return -3;
+        return kOutOfRange;
     ScanSettings &settings = app.Settings[s];
     StoreSweep(settings, startWL, stopWL, sweepSpeed, 1, 1, stepMode);
     const int detector = DetectorChannel(channel);
     if (detector < 0)
-        return Refuse(app, -22, kChannelOutOfRangeText);
+        return Refuse(app, kChannelNotAllowed, kChannelOutOfRangeText);
     settings.Channel = detector;
     if (SingleDetectorModel(settings.ModelType.load()) && settings.Channel.load() != 0)
-        return Refuse(app, -22, kChannelOutOfRangeText);
+        return Refuse(app, kChannelNotAllowed, kChannelOutOfRangeText);
     if (SweepTooLong(startWL, stopWL, sweepSpeed))
-        return Refuse(app, -3, kSweepOutOfRangeText);
+        return Refuse(app, kOutOfRange, kSweepOutOfRangeText);
     Slot slot = app.SlotAt(s);
     return StartJob(app, slot, kJobSingleChannel, kNoTlsScanText);
 }
@@ -203,18 +185,18 @@ int ChannelScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int swe
                 int averageCount, int channelCode, int stepMode) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
-        return -1;
+        return kInvalidHandle;
     ScanSettings &settings = app.Settings[s];
     StoreSweep(settings, startWL, stopWL, sweepSpeed, averageCount, 0, stepMode);
     settings.Channel = channelCode;
     // Only the four data channels have a block request to fetch them with.
     if (channelCode < kChannelSign || channelCode > kChannelTias)
-        return Refuse(app, -22, kChannelOutOfRangeText);
+        return Refuse(app, kChannelNotAllowed, kChannelOutOfRangeText);
     // The module averages 1..255 sweeps (one byte of the sweep frame), as the full scan checks.
     if (averageCount < 1 || averageCount > kMaxAverageCount)
-        return Refuse(app, -2, kBadParameterText);
+        return Refuse(app, kBadParameter, kBadParameterText);
     if (SweepTooLong(startWL, stopWL, sweepSpeed))
-        return Refuse(app, -3, kSweepOutOfRangeText);
+        return Refuse(app, kOutOfRange, kSweepOutOfRangeText);
     Slot slot = app.SlotAt(s);
     return StartJob(app, slot, kJobSingleChannel, kNoTlsChannelText);
 }
@@ -223,75 +205,77 @@ int StartLoggingData(CLumavoLibApp &app, int handle, int logPoints, int logCodeA
                      int channelCode) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
-        return -1;
+        return kInvalidHandle;
     ScanSettings &settings = app.Settings[s];
     StoreLogging(settings, logPoints, logCodeA, logCodeB);
     settings.Channel = channelCode;
     Slot slot = app.SlotAt(s);
     std::lock_guard logging(app.JobStart[s]);
     const int begun = BeginJob(app, slot, kJobLogging, kNoTlsLoggingText);
-    if (begun != 1)
+    if (begun != kOk)
         return begun;
     const int logged = DlogExchange(slot.protocol);
-    if (logged == 1)
-        return 1;
+    if (logged == kOk)
+        return kOk;
     EndFailedLogging(app, s, logged);
-    return Refuse(app, -4, kLoggingFailedText);
+    return Refuse(app, kFailed, kLoggingFailedText);
 }
 
 int ReadPowerMeter(CLumavoLibApp &app, int handle, int channel, float *power) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
-        return -1;
+        return kInvalidHandle;
     ScanSettings &settings = app.Settings[s];
     StoreLogging(settings, 1, 5, 0);
     const int detector = DetectorChannel(channel);
     if (detector < 0)
-        return Refuse(app, -22, kChannelOutOfRangeText);
+        return Refuse(app, kChannelNotAllowed, kChannelOutOfRangeText);
     settings.Channel = detector;
     if (channel == 1 && SingleDetectorModel(settings.ModelType.load()))
-        return Refuse(app, -22, kChannelOutOfRangeText);
+        return Refuse(app, kChannelNotAllowed, kChannelOutOfRangeText);
     Slot slot = app.SlotAt(s);
     std::lock_guard reading(app.JobStart[s]);
     const int begun = BeginJob(app, slot, kJobLogging, kNoTlsPowerMeterText);
-    if (begun != 1)
+    if (begun != kOk)
         return begun;
     app.Slots.LogResult[s] = 0;
     if (power != nullptr)
         *power = 0.0f;
     const int logged = DlogExchange(slot.protocol);
-    if (logged != 1) {
+    if (logged != kOk) {
         EndFailedLogging(app, s, logged);
-        return Refuse(app, -4, kPowerMeterFailedText);
+        return Refuse(app, kFailed, kPowerMeterFailedText);
     }
     if (power != nullptr)
         *power = app.Data[s].FirstLoggedValue();
-    return 1;
+    return kOk;
 }
 
 int IsScanDone(CLumavoLibApp &app, int handle) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
-        return -1;
+        return kInvalidHandle;
     return app.Slots.ScanStatus[s].load();
 }
 
 int StopScan(CLumavoLibApp &app, int handle) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
-        return -1;
-    app.Slots.ScanStatus[s] = -9;
-    StopWorker(app, s);
-    return -9;
+        return kInvalidHandle;
+    app.Slots.ScanStatus[s] = kStopped;
+    Slot slot = app.SlotAt(s);
+    StopWorker(slot);
+    return kStopped;
 }
 
 void StopAll(CLumavoLibApp &app) {
     for (int s = 0; s < kSlotCount; ++s) {
         // A forgotten worker leaves the slot's values alone, so its job's end is written
         // here: otherwise the status would stay "running" for ever.
-        if (StopWorker(app, s) && app.Slots.ScanStatus[s].load() == 0) {
+        Slot slot = app.SlotAt(s);
+        if (StopWorker(slot) && app.Slots.ScanStatus[s].load() == 0) {
             const int lastError = app.Slots.LastError[s].load();
-            app.Slots.ScanStatus[s] = lastError != 0 ? lastError : -6;
+            app.Slots.ScanStatus[s] = lastError != 0 ? lastError : kNoReply;
         }
     }
 }

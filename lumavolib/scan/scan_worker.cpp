@@ -18,11 +18,6 @@ namespace lumavo {
 
 namespace {
 
-constexpr int kJobFullScan = 3;
-constexpr int kJobSingleChannel = 8;
-// The code of a link that is not open: the module hung up under the job.
-constexpr int kLinkHungUp = -5;
-
 // Worker ids: non-zero, distinct per worker, so a worker can tell whether it is still the
 // one its slot knows about.
 std::atomic<int32_t> g_nextWorkerId{1};
@@ -41,6 +36,9 @@ bool Stopped(Slot &slot) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// A running worker is given this long to notice StopFlag before it is forgotten.
+constexpr std::chrono::milliseconds kStopGrace{100};
 
 // A block request whose answer does not come in time, comes without samples or is not
 // the block asked for is sent again, at most this often in all.
@@ -173,7 +171,7 @@ BlockTake FetchBlock(Slot &slot, int channel, int offset, int count) {
 // A channel that cannot be fetched ends the job as a bad reply.
 bool FailFetch(Slot &slot) {
     if (!Stopped(slot)) {
-        slot.table.LastError[slot.index] = kErrorBadReply;
+        slot.table.LastError[slot.index] = kBadReply;
         slot.table.StopFlag[slot.index] = 1;
     }
     return false;
@@ -246,18 +244,31 @@ void ScanWorker(Slot slot, int32_t id) {
         return;
     if (job == kJobFullScan || job == kJobSingleChannel) {
         if (ok) {
-            slot.table.ScanStatus[s] = 1;
-        } else if (slot.table.ScanStatus[s].load() != -9) {
+            slot.table.ScanStatus[s] = kOk;
+        } else if (slot.table.ScanStatus[s].load() != kStopped) {
             // A module that vanished is the reason, whatever its last reply said.
-            const int lastError = slot.link.HungUp() ? kLinkHungUp : slot.table.LastError[s].load();
-            slot.table.ScanStatus[s] = lastError != 0 ? lastError : -6;
+            const int lastError =
+                slot.link.HungUp() ? kNotConnected : slot.table.LastError[s].load();
+            slot.table.ScanStatus[s] = lastError != 0 ? lastError : kNoReply;
         }
     }
     slot.table.StopFlag[s] = 1;
-    slot.table.JobKind[s] = 0;
+    slot.table.JobKind[s] = kNoJob;
 }
 
 } // namespace
+
+bool StopWorker(Slot &slot) {
+    const int s = slot.index;
+    slot.table.StopFlag[s] = 1;
+    if (slot.worker.WaitEnded(kStopGrace))
+        slot.worker.JoinIfEnded();
+    if (slot.table.WorkerId[s].load() == 0)
+        return false;
+    slot.table.WorkerId[s] = 0;
+    slot.table.JobKind[s] = kNoJob;
+    return true;
+}
 
 void SettlePreviousWorker(Slot &slot) {
     if (slot.table.WorkerId[slot.index].load() == 0)
@@ -311,7 +322,7 @@ bool RunFullScan(Slot &slot) {
         return false;
     if (slot.data.ClockValid.load() == 0) {
         // Only a clock kind no evaluation knows leaves the clock invalid without a stop.
-        slot.table.LastError[slot.index] = kErrorUnknownClockKind;
+        slot.table.LastError[slot.index] = kUnknownClockKind;
         return false;
     }
 

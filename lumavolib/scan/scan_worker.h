@@ -10,6 +10,11 @@ struct Slot;
 // of the slot was still running and carries on), false when no thread could be started.
 bool StartWorker(Slot &slot);
 
+// Tells the slot's worker to stop and gives it a short grace time; one that has ended is
+// joined, one that has not is forgotten (the slot's values are no longer its to write;
+// the next start or the teardown joins it). True when one was forgotten.
+bool StopWorker(Slot &slot);
+
 // Lets a worker that has ended (or was forgotten by a stop) finish before a new job's
 // values are written, so that it can never write into the new job.
 void SettlePreviousWorker(Slot &slot);

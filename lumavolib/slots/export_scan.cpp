@@ -8,32 +8,33 @@ using lumavo::CLumavoLibApp;
 extern "C" LUMAVO_API int Lumavo_Start_Scan(int handle, int startWL, int stopWL, int sweepSpeed,
                                             int averageCount, int dataLength, int channel,
                                             int stepMode) {
-    return lumavo::GuardedExport(-4, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kFailed, [&](CLumavoLibApp &app) {
         return lumavo::StartScan(app, handle, startWL, stopWL, sweepSpeed, averageCount, dataLength,
                                  channel, stepMode);
     });
 }
 
 extern "C" LUMAVO_API int Lumavo_Is_Scan_Done(int handle) {
-    return lumavo::GuardedExport(
-        -1, [&](CLumavoLibApp &app) { return lumavo::IsScanDone(app, handle); });
+    return lumavo::GuardedExport(lumavo::kInvalidHandle, [&](CLumavoLibApp &app) {
+        return lumavo::IsScanDone(app, handle);
+    });
 }
 
 extern "C" LUMAVO_API int Lumavo_AlignMode_Scan(int handle, int startWL, int stopWL, int sweepSpeed,
                                                 int channel, int stepMode) {
-    return lumavo::GuardedExport(-4, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kFailed, [&](CLumavoLibApp &app) {
         return lumavo::AlignModeScan(app, handle, startWL, stopWL, sweepSpeed, channel, stepMode);
     });
 }
 
 extern "C" LUMAVO_API int Lumavo_Read_PowerMeter(int handle, int channel, float *power) {
-    return lumavo::GuardedExport(-4, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kFailed, [&](CLumavoLibApp &app) {
         return lumavo::ReadPowerMeter(app, handle, channel, power);
     });
 }
 
 extern "C" LUMAVO_API int Lumavo_Stop_Scan(int handle) {
-    return lumavo::GuardedExport(-1,
+    return lumavo::GuardedExport(lumavo::kInvalidHandle,
                                  [&](CLumavoLibApp &app) { return lumavo::StopScan(app, handle); });
 }
 
@@ -43,14 +44,14 @@ extern "C" LUMAVO_API void Lumavo_Stop_All(void) {
 
 LUMAVO_API int KVR_Lumavo::Lumavo_Start_Scan_Raw(int handle, int startWL, int stopWL,
                                                  int sweepSpeed, int stepMode) {
-    return lumavo::GuardedExport(-4, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kFailed, [&](CLumavoLibApp &app) {
         return lumavo::StartScanRaw(app, handle, startWL, stopWL, sweepSpeed, stepMode);
     });
 }
 
 LUMAVO_API int KVR_Lumavo::Lumavo_CH_Scan(int handle, int startWL, int stopWL, int sweepSpeed,
                                           int averageCount, int channelCode, int stepMode) {
-    return lumavo::GuardedExport(-4, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kFailed, [&](CLumavoLibApp &app) {
         return lumavo::ChannelScan(app, handle, startWL, stopWL, sweepSpeed, averageCount,
                                    channelCode, stepMode);
     });
@@ -58,7 +59,7 @@ LUMAVO_API int KVR_Lumavo::Lumavo_CH_Scan(int handle, int startWL, int stopWL, i
 
 LUMAVO_API int KVR_Lumavo::Lumavo_Start_Logging_Data(int handle, int logPoints, int logCodeA,
                                                      int logCodeB, int channelCode) {
-    return lumavo::GuardedExport(-4, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kFailed, [&](CLumavoLibApp &app) {
         return lumavo::StartLoggingData(app, handle, logPoints, logCodeA, logCodeB, channelCode);
     });
 }

@@ -4,6 +4,7 @@
 #include "protocol/frame.h"
 #include "protocol/reply_parser.h"
 #include "protocol/send.h"
+#include "scan/scan_worker.h"
 #include "slots/dialogs.h"
 
 #include <cstdint>
@@ -12,9 +13,6 @@
 namespace lumavo {
 
 namespace {
-
-// A running worker is given this long to notice StopFlag before it is forgotten.
-constexpr std::chrono::milliseconds kWorkerStopGrace{100};
 
 CLumavoLibApp theApp;
 
@@ -72,7 +70,7 @@ void CLumavoLibApp::InitInstance() {
 void CLumavoLibApp::ResetSlots() {
     PortSettings = LineSettings{921600, 8, 0, 0, 0};
     for (int s = 0; s < kSlotCount; ++s) {
-        Slots.JobKind[s] = 0;
+        Slots.JobKind[s] = kNoJob;
         Slots.StopFlag[s] = 1;
         Slots.TlsOn[s] = 0;
         Slots.Connected[s] = 0;
@@ -123,12 +121,8 @@ void CLumavoLibApp::ReleaseSlot(int handle) {
 }
 
 void CLumavoLibApp::ReleaseSlotAt(int s) {
-    Slots.StopFlag[s] = 1;
-    Workers[s].WaitEnded(kWorkerStopGrace);
-    if (Slots.WorkerId[s].load() != 0) {
-        Slots.WorkerId[s] = 0;
-        Slots.JobKind[s] = 0;
-    }
+    Slot slot = SlotAt(s);
+    StopWorker(slot);
     ProtocolSlot p = ProtocolAt(s);
     if (Links[s].InCallback()) {
         // The reader sits in a box (perhaps on this very thread): it cannot store a reply,
@@ -148,7 +142,7 @@ void CLumavoLibApp::ReleaseSlotAt(int s) {
 
 int CLumavoLibApp::InitializePort(int portIndex) {
     if (portIndex < 0)
-        return -1;
+        return kInvalidHandle;
     for (int s = 0; s < kSlotCount; ++s) {
         const int h = Slots.Handle[s].load();
         if (Slots.PortIndex[s].load() == portIndex && h >= kFirstHandle &&
@@ -162,7 +156,7 @@ int CLumavoLibApp::InitializePort(int portIndex) {
     }
     if (slot < 0) {
         ReportFailure("Invailid serial port number, can't initialize Lumavo Port.");
-        return -1;
+        return kInvalidHandle;
     }
     const int handle = kFirstHandle + slot;
     Slots.Handle[slot] = handle;
@@ -190,7 +184,7 @@ int CLumavoLibApp::InitializePort(int portIndex) {
     }
     ReleaseSlotAt(slot);
     ReportFailure("Failed to Initialize Lumavo Port.");
-    return -1;
+    return kInvalidHandle;
 }
 
 } // namespace lumavo

@@ -3,6 +3,7 @@
 // reader and worker before the storage goes.
 #pragma once
 
+#include "base/result_codes.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
 #include "link/serial_link.h"
