@@ -1,8 +1,8 @@
 // Decoding a verified calibration table into the record and the slot's job record.
 #include "base/model_profile.h"
+#include "base/scan_settings.h"
 #include "calibration/line_spacing.h"
 #include "calibration/ruvize_doc.h"
-#include "scan/scan_settings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Copies of the record's results into caller arrays, for the data getters.
 #include "base/model_profile.h"
+#include "base/scan_settings.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Logged power readings ("DLOG") and the in-place conversion that ends a single-channel
 // scan in raw mode.
+#include "base/scan_settings.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // Decoding of the "SIGN", "TIAS", "REFC" and "RULE" sample blocks.
+#include "base/job_state.h"
+#include "base/library_settings.h"
 #include "base/model_profile.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
-#include "slots/library_globals.h"
-#include "slots/slot_table.h"
 
 #include <algorithm>
 #include <climits>
@@ -81,13 +81,12 @@ int RUVize_Data::DecodeSampleBlock(const uint8_t *message, int length, int chann
 
 RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, int length,
                                                       int channel, int &done) {
-    const int slot = Slot;
     done = 0;
     if (message == nullptr || length < kSamplesAt) {
         // Too short to be a block: a bad reply, not a reason to read past it.
         BlockCount = 0;
-        slots_->StopFlag[slot] = 1;
-        slots_->LastError[slot] = kBadReply;
+        job_->StopFlag = 1;
+        job_->LastError = kBadReply;
         return Box::None;
     }
 
@@ -98,8 +97,8 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
     if (n > (length - kSamplesAt) / 2) {
         // The count promises more samples than the frame carries.
         BlockCount = 0;
-        slots_->StopFlag[slot] = 1;
-        slots_->LastError[slot] = kBadReply;
+        job_->StopFlag = 1;
+        job_->LastError = kBadReply;
         return Box::None;
     }
     BlockCount = n;
@@ -175,8 +174,8 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
 
     if (box != Box::None) {
         if (static_cast<int>(*channelMax) > limit) {
-            slots_->StopFlag[slot] = 1;
-            slots_->LastError[slot] = error;
+            job_->StopFlag = 1;
+            job_->LastError = error;
             return box;
         }
         return Box::None;
@@ -185,7 +184,7 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
     // The clock rides on the laser's power: flatten its fringe envelope with the
     // reference taken in the same sweep.
     const int clockCount = std::min<int>(ClockSampleCount, kSampleCapacity);
-    if (RefDone != 0 && globals_->ClockCompensation != 0 && clockCount >= 1) {
+    if (RefDone != 0 && library_->ClockCompensation != 0 && clockCount >= 1) {
         for (int i = 0; i < clockCount; ++i)
             ClockSamples[i] += RefMax - RefSamples[i];
     }

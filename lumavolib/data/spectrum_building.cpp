@@ -1,9 +1,9 @@
 // One detector's spectrum: resampled, in dBm, relative to the laser's own power when the
 // reference is usable, and corrected for the detectors' spectral response.
 #include "base/model_profile.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,6 @@
 #include "base/result_codes.h"
 #include "link/frame_limits.h"
 #include "protocol/frame.h"
-#include "slots/dialogs.h"
 
 #include <array>
 #include <cstring>
@@ -20,9 +19,9 @@ bool IsWord(const uint8_t *message, const char *word) {
 }
 
 // The reply cannot hold the fields it announces: as bad as a wrong checksum.
-int RejectReply(int slot, SlotTable &table) {
-    table.StopFlag[slot] = 1;
-    table.LastError[slot] = kBadReply;
+int RejectReply(JobState &job) {
+    job.StopFlag = 1;
+    job.LastError = kBadReply;
     return 0;
 }
 
@@ -41,36 +40,36 @@ constexpr int BytesFor(int words) {
 
 } // namespace
 
-int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint8_t *message,
+int ParseMessage(JobState &job, ReplyHandlers &handlers, Reporter &reporter, const uint8_t *message,
                  int length) {
     if (length < BytesFor(1))
-        return RejectReply(slot, table); // no status word, no checksum
+        return RejectReply(job); // no status word, no checksum
     const uint16_t status = MessageWord(message, 0);
     const uint16_t checksum = static_cast<uint16_t>(message[length - 2] << 8 | message[length - 1]);
 
     if (status != 0) {
-        table.StopFlag[slot] = 1;
+        job.StopFlag = 1;
         if (IsWord(message, "TRIG")) {
             if (status == 4) {
-                ShowErrorBox(kTriggerTimeoutText);
-                table.LastError[slot] = kTriggerTimeout;
+                reporter.Error(kTriggerTimeoutText);
+                job.LastError = kTriggerTimeout;
             } else if (status == 5) {
-                ShowErrorBox(kSweepClockTimeoutText);
-                table.LastError[slot] = kSweepClockTimeout;
+                reporter.Error(kSweepClockTimeoutText);
+                job.LastError = kSweepClockTimeout;
             } else {
-                table.LastError[slot] = kModuleError;
+                job.LastError = kModuleError;
             }
         }
         return 0;
     }
 
     if (FrameChecksum(message, length) != checksum)
-        return RejectReply(slot, table);
+        return RejectReply(job);
 
     const int channel = SampleChannelOf(message);
     if (channel >= 0) {
         if (length < BytesFor(3) || length < BytesFor(3 + MessageWord(message, 2)))
-            return RejectReply(slot, table);
+            return RejectReply(job);
         return handlers.OnSampleBlock(channel, message, length);
     }
     if (IsWord(message, "SNFV")) {
@@ -81,42 +80,42 @@ int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint
     }
     if (IsWord(message, "CTAB")) {
         if (length < BytesFor(3))
-            return RejectReply(slot, table);
+            return RejectReply(job);
         const int page = MessageWord(message, 2);
         const int result = handlers.OnCalibrationPage(message, length);
         if (page != 7)
             return 1;
-        table.Connected[slot] = result;
+        job.Connected = result;
         return result;
     }
     if (IsWord(message, "CKIN")) {
         if (length < BytesFor(2))
-            return RejectReply(slot, table);
-        table.TlsOn[slot] = message[10];
+            return RejectReply(job);
+        job.TlsOn = message[10];
         return 1;
     }
     if (IsWord(message, "DLOG")) {
         if (length < BytesFor(2))
-            return RejectReply(slot, table);
+            return RejectReply(job);
         const int count = MessageWord(message, 1);
         if (length < BytesFor(2 + count))
-            return RejectReply(slot, table);
+            return RejectReply(job);
         handlers.StoreLogCount(count);
         if (count == 0)
             return 1;
         const int result = handlers.OnLogBlock(message, length);
-        table.LogResult[slot] = result;
-        table.ScanStatus[slot] = result;
+        job.LogResult = result;
+        job.ScanStatus = result;
         return 1;
     }
-    table.LastError[slot] = kBadReply; // a word we do not know: the job may go on
+    job.LastError = kBadReply; // a word we do not know: the job may go on
     return 0;
 }
 
 int ParseLocked(ProtocolSlot &slot, const uint8_t *message, int length) {
-    const DeferredBoxes boxesAfterTheLock;
+    const HeldBoxes boxesAfterTheLock;
     std::lock_guard lock(slot.parseMutex);
-    return ParseMessage(slot.index, slot.table, slot.handlers, message, length);
+    return ParseMessage(slot.job, slot.handlers, slot.reporter, message, length);
 }
 
 int ParseReply(ProtocolSlot &slot) {

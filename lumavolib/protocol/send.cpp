@@ -47,7 +47,7 @@ int SendScanRequest(ProtocolSlot &slot, const uint8_t *frame, int length) {
     link.OwnerSlot = slot.index;
     if (link.Write(frame, length) != 1)
         return 0;
-    std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
+    std::atomic<int32_t> &stop = slot.job.StopFlag;
     const auto deadline = Clock::now() + kScanPasses * (pass + std::chrono::milliseconds(1));
     const bool ready = link.WaitForMessage(
         deadline, [&stop] { return stop.load() != 0; }, kStopCheckInterval);

@@ -36,11 +36,11 @@ int CheckLaserInput(CLumavoLibApp &app, Slot &slot, const char *noLightText) {
     SettlePreviousWorker(slot);
     // A stopped job's sweep or block may still be on its way: let it pass first.
     slot.owed.Settle(slot.link, kCommandReplyBudget);
-    app.Slots.CommandAck[slot.index] = kFailed;
+    app.Slots.Job[slot.index].CommandAck = kFailed;
     CkinExchange(slot.protocol);
-    if (app.Slots.CommandAck[slot.index].load() == kFailed)
+    if (app.Slots.Job[slot.index].CommandAck.load() == kFailed)
         return kFailed;
-    if (app.Slots.TlsOn[slot.index].load() == 0) {
+    if (app.Slots.Job[slot.index].TlsOn.load() == 0) {
         app.ReportFailure(noLightText);
         return kNoLight;
     }
@@ -51,15 +51,15 @@ int CheckLaserInput(CLumavoLibApp &app, Slot &slot, const char *noLightText) {
 // 1, or the export's code. The caller holds the slot's JobStart lock; a job that still
 // runs refuses the start before anything goes to the module.
 int BeginJob(CLumavoLibApp &app, Slot &slot, int jobKind, const char *noLightText) {
-    if (app.Slots.WorkerId[slot.index].load() != 0) {
+    if (app.Slots.Job[slot.index].WorkerId.load() != 0) {
         app.ReportFailure(kJobRunningText);
         return kJobRunning;
     }
     const int input = CheckLaserInput(app, slot, noLightText);
     if (input != kOk)
         return input;
-    app.Slots.JobKind[slot.index] = jobKind;
-    app.Slots.ScanStatus[slot.index] = 0;
+    app.Slots.Job[slot.index].JobKind = jobKind;
+    app.Slots.Job[slot.index].ScanStatus = 0;
     return kOk;
 }
 
@@ -109,8 +109,8 @@ void StoreLogging(ScanSettings &settings, int logPoints, int logCodeA, int logCo
 
 // A logging job without a reading has ended: its status says why, never "running".
 void EndFailedLogging(CLumavoLibApp &app, int s, int reason) {
-    if (app.Slots.ScanStatus[s].load() == 0)
-        app.Slots.ScanStatus[s] = reason;
+    if (app.Slots.Job[s].ScanStatus.load() == 0)
+        app.Slots.Job[s].ScanStatus = reason;
 }
 
 } // namespace
@@ -137,7 +137,7 @@ int StartScan(CLumavoLibApp &app, int handle, int startWL, int stopWL, int sweep
     // A negative channel has no detector either.
     if (channel < 0 || (SingleDetectorModel(model) ? channel != 0 : channel > 1))
         return Refuse(app, kChannelNotAllowed, kChannelOutOfRangeText);
-    if (app.Slots.Connected[s].load() == 0)
+    if (app.Slots.Job[s].Connected.load() == 0)
         return Refuse(app, kNotConnected, kNotConnectedText);
     const int clockKind = app.Docs[s].ClockKind;
     if (clockKind < 0 || clockKind > 2)
@@ -238,7 +238,7 @@ int ReadPowerMeter(CLumavoLibApp &app, int handle, int channel, float *power) {
     const int begun = BeginJob(app, slot, kJobLogging, kNoTlsPowerMeterText);
     if (begun != kOk)
         return begun;
-    app.Slots.LogResult[s] = 0;
+    app.Slots.Job[s].LogResult = 0;
     if (power != nullptr)
         *power = 0.0f;
     const int logged = DlogExchange(slot.protocol);
@@ -255,14 +255,14 @@ int IsScanDone(CLumavoLibApp &app, int handle) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
         return kInvalidHandle;
-    return app.Slots.ScanStatus[s].load();
+    return app.Slots.Job[s].ScanStatus.load();
 }
 
 int StopScan(CLumavoLibApp &app, int handle) {
     const int s = app.SlotOfHandle(handle);
     if (s < 0)
         return kInvalidHandle;
-    app.Slots.ScanStatus[s] = kStopped;
+    app.Slots.Job[s].ScanStatus = kStopped;
     Slot slot = app.SlotAt(s);
     StopWorker(slot);
     return kStopped;
@@ -273,9 +273,9 @@ void StopAll(CLumavoLibApp &app) {
         // A forgotten worker leaves the slot's values alone, so its job's end is written
         // here: otherwise the status would stay "running" for ever.
         Slot slot = app.SlotAt(s);
-        if (StopWorker(slot) && app.Slots.ScanStatus[s].load() == 0) {
-            const int lastError = app.Slots.LastError[s].load();
-            app.Slots.ScanStatus[s] = lastError != 0 ? lastError : kNoReply;
+        if (StopWorker(slot) && app.Slots.Job[s].ScanStatus.load() == 0) {
+            const int lastError = app.Slots.Job[s].LastError.load();
+            app.Slots.Job[s].ScanStatus = lastError != 0 ? lastError : kNoReply;
         }
     }
 }

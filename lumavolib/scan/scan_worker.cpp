@@ -32,7 +32,7 @@ int32_t NextWorkerId() {
 }
 
 bool Stopped(Slot &slot) {
-    return slot.table.StopFlag[slot.index].load() != 0;
+    return slot.job.StopFlag.load() != 0;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -84,7 +84,7 @@ uint64_t Fingerprint(const uint8_t *message, int length) {
 // answer owed until owedUntil.
 BlockTake TakeBlock(Slot &slot, uint32_t serial, int channel, int maxCount, bool repeated,
                     Clock::time_point deadline, Clock::time_point owedUntil) {
-    std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
+    std::atomic<int32_t> &stop = slot.job.StopFlag;
     ReplyCopy reply;
     uint32_t looked = 0;
     for (;;) {
@@ -133,7 +133,7 @@ void DropLateAnswers(Slot &slot, int late, Clock::duration wireTime) {
     CSerialLink &link = slot.link;
     const uint32_t before = link.StoredMessages();
     const auto until = Clock::now() + wireTime + kBlockReplyMargin;
-    std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
+    std::atomic<int32_t> &stop = slot.job.StopFlag;
     while (static_cast<int>(link.StoredMessages() - before) < late) {
         link.MessageReady = 0;
         if (static_cast<int>(link.StoredMessages() - before) >= late)
@@ -171,8 +171,8 @@ BlockTake FetchBlock(Slot &slot, int channel, int offset, int count) {
 // A channel that cannot be fetched ends the job as a bad reply.
 bool FailFetch(Slot &slot) {
     if (!Stopped(slot)) {
-        slot.table.LastError[slot.index] = kBadReply;
-        slot.table.StopFlag[slot.index] = 1;
+        slot.job.LastError = kBadReply;
+        slot.job.StopFlag = 1;
     }
     return false;
 }
@@ -228,10 +228,9 @@ bool FetchRest(Slot &slot, int channel, BlockTake first) {
 }
 
 void ScanWorker(Slot slot, int32_t id) {
-    const int s = slot.index;
-    slot.table.LastError[s] = 0;
+    slot.job.LastError = 0;
     bool ok = false;
-    const int job = slot.table.JobKind[s].load();
+    const int job = slot.job.JobKind.load();
     if (job == kJobFullScan)
         ok = RunFullScan(slot);
     else if (job == kJobSingleChannel)
@@ -240,52 +239,50 @@ void ScanWorker(Slot slot, int32_t id) {
     // A worker that a stop or a release has forgotten leaves the slot's values alone:
     // they may already belong to the next job.
     int32_t expected = id;
-    if (!slot.table.WorkerId[s].compare_exchange_strong(expected, 0))
+    if (!slot.job.WorkerId.compare_exchange_strong(expected, 0))
         return;
     if (job == kJobFullScan || job == kJobSingleChannel) {
         if (ok) {
-            slot.table.ScanStatus[s] = kOk;
-        } else if (slot.table.ScanStatus[s].load() != kStopped) {
+            slot.job.ScanStatus = kOk;
+        } else if (slot.job.ScanStatus.load() != kStopped) {
             // A module that vanished is the reason, whatever its last reply said.
-            const int lastError =
-                slot.link.HungUp() ? kNotConnected : slot.table.LastError[s].load();
-            slot.table.ScanStatus[s] = lastError != 0 ? lastError : kNoReply;
+            const int lastError = slot.link.HungUp() ? kNotConnected : slot.job.LastError.load();
+            slot.job.ScanStatus = lastError != 0 ? lastError : kNoReply;
         }
     }
-    slot.table.StopFlag[s] = 1;
-    slot.table.JobKind[s] = kNoJob;
+    slot.job.StopFlag = 1;
+    slot.job.JobKind = kNoJob;
 }
 
 } // namespace
 
 bool StopWorker(Slot &slot) {
-    const int s = slot.index;
-    slot.table.StopFlag[s] = 1;
+    slot.job.StopFlag = 1;
     if (slot.worker.WaitEnded(kStopGrace))
         slot.worker.JoinIfEnded();
-    if (slot.table.WorkerId[s].load() == 0)
+    if (slot.job.WorkerId.load() == 0)
         return false;
-    slot.table.WorkerId[s] = 0;
-    slot.table.JobKind[s] = kNoJob;
+    slot.job.WorkerId = 0;
+    slot.job.JobKind = kNoJob;
     return true;
 }
 
 void SettlePreviousWorker(Slot &slot) {
-    if (slot.table.WorkerId[slot.index].load() == 0)
+    if (slot.job.WorkerId.load() == 0)
         slot.worker.Join();
 }
 
 bool StartWorker(Slot &slot) {
     const int s = slot.index;
-    slot.table.StopFlag[s] = 0;
-    if (slot.table.WorkerId[s].load() != 0)
+    slot.job.StopFlag = 0;
+    if (slot.job.WorkerId.load() != 0)
         return true; // the running worker carries on
     slot.data.Slot = s;
     const int32_t id = NextWorkerId();
-    slot.table.WorkerId[s] = id;
+    slot.job.WorkerId = id;
     if (!slot.worker.Start([slot, id] { ScanWorker(slot, id); })) {
-        slot.table.WorkerId[s] = 0;
-        slot.table.StopFlag[s] = 1;
+        slot.job.WorkerId = 0;
+        slot.job.StopFlag = 1;
         return false;
     }
     return true;
@@ -322,7 +319,7 @@ bool RunFullScan(Slot &slot) {
         return false;
     if (slot.data.ClockValid.load() == 0) {
         // Only a clock kind no evaluation knows leaves the clock invalid without a stop.
-        slot.table.LastError[slot.index] = kUnknownClockKind;
+        slot.job.LastError = kUnknownClockKind;
         return false;
     }
 

@@ -3,7 +3,6 @@
 #include "data/ruvize_data.h"
 #include "scan/scan_texts.h"
 #include "scan/sweep_plan.h"
-#include "slots/dialogs.h"
 #include "slots/lumavo_lib_app.h"
 
 namespace lumavo {
@@ -21,7 +20,7 @@ bool BuildSweepFrame(Slot &slot, int firstKind, int firstBlockLimit, CommandFram
 
     const SweepPlan plan = PlanSweep(request);
     if (plan.refusal == SweepRefusal::SpeedNotFixed)
-        ShowErrorBox(kFixedStepSpeedText);
+        slot.reporter.Error(kFixedStepSpeedText);
     if (plan.refusal != SweepRefusal::None)
         return false;
 

@@ -13,7 +13,7 @@ int ReadySlot(CLumavoLibApp &app, int handle, int &result) {
         result = lumavo::kInvalidHandle;
         return -1;
     }
-    const int status = app.Slots.ScanStatus[slot].load();
+    const int status = app.Slots.Job[slot].ScanStatus.load();
     if (status != lumavo::kOk) {
         result = status;
         return -1;

@@ -25,12 +25,12 @@ extern "C" LUMAVO_API int Lumavo_Get_Info(int handle, unsigned char *info) {
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
             return lumavo::kInvalidHandle;
-        if (app.Slots.Connected[slot].load() != 1)
+        if (app.Slots.Job[slot].Connected.load() != 1)
             return lumavo::kNotConnected;
-        app.Slots.CommandAck[slot] = lumavo::kFailed;
+        app.Slots.Job[slot].CommandAck = lumavo::kFailed;
         lumavo::ProtocolSlot p = app.ProtocolAt(slot);
         lumavo::SnfvExchange(p);
-        if (app.Slots.CommandAck[slot].load() == lumavo::kFailed)
+        if (app.Slots.Job[slot].CommandAck.load() == lumavo::kFailed)
             return lumavo::kFailed;
         if (info != nullptr)
             std::memcpy(info, app.Docs[slot].InfoBlock, lumavo::kInfoBytesHandedOut);
@@ -43,12 +43,12 @@ LUMAVO_API int KVR_Lumavo::Lumavo_Is_TLS_On(int handle) {
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
             return lumavo::kInvalidHandle;
-        app.Slots.CommandAck[slot] = lumavo::kFailed;
+        app.Slots.Job[slot].CommandAck = lumavo::kFailed;
         lumavo::ProtocolSlot p = app.ProtocolAt(slot);
         lumavo::CkinExchange(p);
-        if (app.Slots.CommandAck[slot].load() == lumavo::kFailed)
+        if (app.Slots.Job[slot].CommandAck.load() == lumavo::kFailed)
             return lumavo::kFailed;
-        if (app.Slots.TlsOn[slot].load() == 0) {
+        if (app.Slots.Job[slot].TlsOn.load() == 0) {
             app.ReportFailure("Lumavo TLS is OFF");
             return lumavo::kNoLight;
         }

@@ -42,8 +42,8 @@ void ParseSlotReply(int slot) {
 
 CLumavoLibApp::CLumavoLibApp() {
     for (int s = 0; s < kSlotCount; ++s) {
-        Docs[s].Bind(s, Settings[s], Slots, Globals);
-        Data[s].Bind(s, Docs[s], Settings[s], Slots, Globals);
+        Docs[s].Bind(s, Settings[s], Slots.Job[s], Reporting);
+        Data[s].Bind(s, Docs[s], Settings[s], Slots.Job[s], Globals, Reporting);
         handlers_[s].Bind(Docs[s], Data[s]);
     }
     InitInstance();
@@ -53,7 +53,7 @@ CLumavoLibApp::~CLumavoLibApp() {
     // Workers first (they write through the links and into the data sets), then the
     // readers (they parse into the data sets), while all storage still stands.
     for (int s = 0; s < kSlotCount; ++s)
-        Slots.StopFlag[s] = 1;
+        Slots.Job[s].StopFlag = 1;
     for (auto &worker : Workers)
         worker.Join();
     for (auto &link : Links)
@@ -70,32 +70,32 @@ void CLumavoLibApp::InitInstance() {
 void CLumavoLibApp::ResetSlots() {
     PortSettings = LineSettings{921600, 8, 0, 0, 0};
     for (int s = 0; s < kSlotCount; ++s) {
-        Slots.JobKind[s] = kNoJob;
-        Slots.StopFlag[s] = 1;
-        Slots.TlsOn[s] = 0;
-        Slots.Connected[s] = 0;
-        Slots.FclkLoaded[s] = 0;
-        Slots.ScanStatus[s] = 0;
+        Slots.Job[s].JobKind = kNoJob;
+        Slots.Job[s].StopFlag = 1;
+        Slots.Job[s].TlsOn = 0;
+        Slots.Job[s].Connected = 0;
+        Slots.Job[s].FclkLoaded = 0;
+        Slots.Job[s].ScanStatus = 0;
         Slots.Handle[s] = -1;
         Slots.PortIndex[s] = -1;
-        Slots.WorkerId[s] = 0;
+        Slots.Job[s].WorkerId = 0;
         Links[s].OnMessage = &ParseSlotReply;
     }
 }
 
 Slot CLumavoLibApp::SlotAt(int slot) {
-    return Slot{slot,           Slots,   Links[slot],   Docs[slot],       Data[slot],
-                Settings[slot], Globals, Workers[slot], ProtocolAt(slot), Owed[slot]};
+    return Slot{slot,           Slots.Job[slot], Links[slot],      Docs[slot], Data[slot],
+                Settings[slot], Workers[slot],   ProtocolAt(slot), Owed[slot], Reporting};
 }
 
 ProtocolSlot CLumavoLibApp::ProtocolAt(int slot) {
-    return ProtocolSlot{slot,           Slots,           Links[slot],
-                        Settings[slot], handlers_[slot], parseMutex_[slot]};
+    return ProtocolSlot{slot,           Slots.Job[slot], Links[slot],
+                        Settings[slot], handlers_[slot], parseMutex_[slot],
+                        Reporting};
 }
 
-void CLumavoLibApp::ReportFailure(const char *text) const {
-    if (MessagesOn())
-        ShowErrorBox(text);
+void CLumavoLibApp::ReportFailure(const char *text) {
+    Reporting.Fail(text);
 }
 
 int CLumavoLibApp::SlotOfHandle(int handle) {
@@ -134,9 +134,9 @@ void CLumavoLibApp::ReleaseSlotAt(int s) {
         SendSoff(p);
     }
     Links[s].Close();
-    Slots.TlsOn[s] = 0;
-    Slots.Connected[s] = 0;
-    Slots.ScanStatus[s] = 0;
+    Slots.Job[s].TlsOn = 0;
+    Slots.Job[s].Connected = 0;
+    Slots.Job[s].ScanStatus = 0;
     Slots.Handle[s] = -1;
 }
 

@@ -3,14 +3,15 @@
 // reader and worker before the storage goes.
 #pragma once
 
+#include "base/library_settings.h"
 #include "base/result_codes.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
 #include "link/serial_link.h"
 #include "protocol/owed_answer.h"
 #include "protocol/protocol_slot.h"
-#include "scan/scan_settings.h"
-#include "slots/library_globals.h"
+#include "slots/dialogs.h"
 #include "slots/slot_reply_handlers.h"
 #include "slots/slot_table.h"
 #include "slots/slot_worker.h"
@@ -22,15 +23,15 @@ namespace lumavo {
 // Everything of one slot, for the code that works on a slot (exports, scan control).
 struct Slot {
     int index;
-    SlotTable &table;
+    JobState &job;
     CSerialLink &link;
     RUVizeDoc &doc;
     RUVize_Data &data;
     ScanSettings &settings;
-    LibraryGlobals &globals;
     SlotWorker &worker;
     ProtocolSlot protocol;
     OwedAnswer &owed;
+    Reporter &reporter;
 };
 
 class CLumavoLibApp {
@@ -54,9 +55,9 @@ public:
 
     Slot SlotAt(int slot);
     ProtocolSlot ProtocolAt(int slot);
-    bool MessagesOn() const { return Globals.ShowMessages.load() != 0; }
+    bool MessagesOn() const { return Reporting.MessagesOn(); }
     // The "Lumavo Error" box of a failing export, when messages are on.
-    void ReportFailure(const char *text) const;
+    void ReportFailure(const char *text);
 
     // Destroyed in reverse: links first, then data sets, then calibration records.
     RUVizeDoc Docs[kSlotCount];
@@ -64,7 +65,8 @@ public:
     CSerialLink Links[kSlotCount];
     ScanSettings Settings[kSlotCount];
     SlotTable Slots;
-    LibraryGlobals Globals;
+    LibrarySettings Globals;
+    HostReporter Reporting{Globals};
     LineSettings PortSettings;
     char LibVersion[10] = {};
     SlotWorker Workers[kSlotCount];

@@ -299,7 +299,7 @@ TEST_F(CalibrationTest, ModelTypeNamesTheModuleAndGivesItsOwnLimits) {
     for (const ModelCase &c : cases) {
         SCOPED_TRACE(c.type);
         std::memset(doc->ModelName, 'x', sizeof doc->ModelName);
-        slots.FclkLoaded[kSlot] = 1; // no file prompt here
+        job.FclkLoaded = 1; // no file prompt here
         ASSERT_EQ(Deliver(CalImageWriter::Typical(c.type)), 1);
         EXPECT_EQ(settings.ModelType.load(), c.type);
         EXPECT_EQ(std::string(doc->ModelName, strnlen(doc->ModelName, 20)), c.name);

@@ -127,14 +127,14 @@ TEST_F(SampleCodingTest, MalformedBlocksStopTheScanAsBadReplies) {
     data->ResetChannel(kDataSign);
     const std::vector<uint8_t> tooShort = {0xAA, 'S', 'I', 'G', 'N', 0, 1, 0, 0};
     EXPECT_EQ(Decode(tooShort, kDataSign), 0);
-    EXPECT_EQ(slots.LastError[kSlot], -11);
-    EXPECT_EQ(slots.StopFlag[kSlot], 1);
+    EXPECT_EQ(job.LastError, -11);
+    EXPECT_EQ(job.StopFlag, 1);
 
-    slots.StopFlag[kSlot] = 0;
-    slots.LastError[kSlot] = 0;
+    job.StopFlag = 0;
+    job.LastError = 0;
     auto message = SampleBlock(kDataSign, 0, {1, 2, 3}, 40); // promises 40 samples
     EXPECT_EQ(Decode(message, kDataSign), 0);
-    EXPECT_EQ(slots.LastError[kSlot], -11);
+    EXPECT_EQ(job.LastError, -11);
     EXPECT_EQ(data->SignSampleCount, 0);
 }
 
@@ -168,12 +168,12 @@ TEST_P(SaturationTest, IsJudgedWhenTheChannelCompletes) {
 
     // The peak arrives in the first block; nothing is judged until the last one.
     EXPECT_EQ(Decode(SampleBlock(c.channel, 0, {10, c.peak, 10, 10}), c.channel), 0);
-    EXPECT_EQ(slots.LastError[kSlot], 0);
+    EXPECT_EQ(job.LastError, 0);
     EXPECT_TRUE(g_boxes.empty());
 
     EXPECT_EQ(Decode(SampleBlock(c.channel, 0, {10, 10, 10, 10}), c.channel), 1);
-    EXPECT_EQ(slots.LastError[kSlot], c.error);
-    EXPECT_EQ(slots.StopFlag[kSlot], c.error != 0 ? 1 : 0);
+    EXPECT_EQ(job.LastError, c.error);
+    EXPECT_EQ(job.StopFlag, c.error != 0 ? 1 : 0);
     if (c.error == 0) {
         EXPECT_TRUE(g_boxes.empty());
         return;

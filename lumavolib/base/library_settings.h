@@ -1,4 +1,4 @@
-// Values the library keeps once for all slots.
+// Switches the library keeps once for all modules; the exports set them.
 #pragma once
 
 #include <atomic>
@@ -6,7 +6,7 @@
 
 namespace lumavo {
 
-struct LibraryGlobals {
+struct LibrarySettings {
     std::atomic<int32_t> ShowMessages{0};
     std::atomic<int32_t> ClockCompensation{1};
 };
