@@ -8,8 +8,8 @@
 #include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
+#include "scan/module_reply_handlers.h"
 #include "slots/dialogs.h"
-#include "slots/slot_reply_handlers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,7 +44,7 @@ struct Slot {
     lumavo::JobState job;
     lumavo::LibrarySettings globals;
     lumavo::HostReporter reporter{globals};
-    lumavo::SlotReplyHandlers handlers;
+    lumavo::ModuleReplyHandlers handlers;
 };
 
 // A "CTAB" reply carrying one page of a transmitted image.

@@ -13,7 +13,7 @@ int ReadySlot(CLumavoLibApp &app, int handle, int &result) {
         result = lumavo::kInvalidHandle;
         return -1;
     }
-    const int status = app.Slots.Job[slot].ScanStatus.load();
+    const int status = app.ModuleAt(slot).job.ScanStatus.load();
     if (status != lumavo::kOk) {
         result = status;
         return -1;
@@ -31,7 +31,8 @@ extern "C" LUMAVO_API int Lumavo_Get_ScanData(int handle, float *wavelengths, fl
         if (slot < 0)
             return result;
         // A negative count copies nothing.
-        return app.Data[slot].CopyScanData(wavelengths, values, count < 0 ? 0 : count, channelSel);
+        return app.ModuleAt(slot).data.CopyScanData(wavelengths, values, count < 0 ? 0 : count,
+                                                    channelSel);
     });
 }
 
@@ -42,7 +43,7 @@ extern "C" LUMAVO_API int Lumavo_Get_AlignMode_Data(int handle, float *axis, flo
         const int slot = ReadySlot(app, handle, result);
         if (slot < 0)
             return result;
-        return app.Data[slot].CopyAlignModeData(axis, values, count, channelSel);
+        return app.ModuleAt(slot).data.CopyAlignModeData(axis, values, count, channelSel);
     });
 }
 
@@ -52,6 +53,6 @@ LUMAVO_API int KVR_Lumavo::Lumavo_Get_CH_Data(int handle, float *samples, int wh
         const int slot = ReadySlot(app, handle, result);
         if (slot < 0)
             return result;
-        return app.Data[slot].CopyChannelData(samples, which, count);
+        return app.ModuleAt(slot).data.CopyChannelData(samples, which, count);
     });
 }

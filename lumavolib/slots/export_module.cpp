@@ -12,7 +12,7 @@ extern "C" LUMAVO_API int Lumavo_Initialize_Connection(int handle) {
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
             return lumavo::kInvalidHandle;
-        lumavo::ProtocolSlot p = app.ProtocolAt(slot);
+        lumavo::ProtocolSlot &p = app.ModuleAt(slot).protocol;
         if (lumavo::ConnectModule(p) != 0)
             return lumavo::kOk;
         app.ReportFailure("Failed to connect to Lumavo.");
@@ -25,15 +25,15 @@ extern "C" LUMAVO_API int Lumavo_Get_Info(int handle, unsigned char *info) {
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
             return lumavo::kInvalidHandle;
-        if (app.Slots.Job[slot].Connected.load() != 1)
+        if (app.ModuleAt(slot).job.Connected.load() != 1)
             return lumavo::kNotConnected;
-        app.Slots.Job[slot].CommandAck = lumavo::kFailed;
-        lumavo::ProtocolSlot p = app.ProtocolAt(slot);
+        app.ModuleAt(slot).job.CommandAck = lumavo::kFailed;
+        lumavo::ProtocolSlot &p = app.ModuleAt(slot).protocol;
         lumavo::SnfvExchange(p);
-        if (app.Slots.Job[slot].CommandAck.load() == lumavo::kFailed)
+        if (app.ModuleAt(slot).job.CommandAck.load() == lumavo::kFailed)
             return lumavo::kFailed;
         if (info != nullptr)
-            std::memcpy(info, app.Docs[slot].InfoBlock, lumavo::kInfoBytesHandedOut);
+            std::memcpy(info, app.ModuleAt(slot).doc.InfoBlock, lumavo::kInfoBytesHandedOut);
         return lumavo::kOk;
     });
 }
@@ -43,12 +43,12 @@ LUMAVO_API int KVR_Lumavo::Lumavo_Is_TLS_On(int handle) {
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
             return lumavo::kInvalidHandle;
-        app.Slots.Job[slot].CommandAck = lumavo::kFailed;
-        lumavo::ProtocolSlot p = app.ProtocolAt(slot);
+        app.ModuleAt(slot).job.CommandAck = lumavo::kFailed;
+        lumavo::ProtocolSlot &p = app.ModuleAt(slot).protocol;
         lumavo::CkinExchange(p);
-        if (app.Slots.Job[slot].CommandAck.load() == lumavo::kFailed)
+        if (app.ModuleAt(slot).job.CommandAck.load() == lumavo::kFailed)
             return lumavo::kFailed;
-        if (app.Slots.Job[slot].TlsOn.load() == 0) {
+        if (app.ModuleAt(slot).job.TlsOn.load() == 0) {
             app.ReportFailure("Lumavo TLS is OFF");
             return lumavo::kNoLight;
         }

@@ -11,7 +11,7 @@ LUMAVO_API int KVR_Lumavo::Lumavo_TxData(int handle, unsigned char *frame, int l
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
             return lumavo::kInvalidHandle;
-        lumavo::ProtocolSlot p = app.ProtocolAt(slot);
+        lumavo::ProtocolSlot &p = app.ModuleAt(slot).protocol;
         return lumavo::SendCommand(p, frame, length, waitReply);
     });
 }
@@ -23,8 +23,8 @@ LUMAVO_API int KVR_Lumavo::Lumavo_RxData(int handle, char *message, int *length)
             return lumavo::kInvalidHandle;
         auto *out = reinterpret_cast<uint8_t *>(message);
         const int stored = out != nullptr
-                               ? app.Links[slot].CopyMessage(out, lumavo::kMaxMessageBytes)
-                               : app.Links[slot].MessageLength.load();
+                               ? app.ModuleAt(slot).link.CopyMessage(out, lumavo::kMaxMessageBytes)
+                               : app.ModuleAt(slot).link.MessageLength.load();
         if (length != nullptr)
             *length = stored;
         return lumavo::kOk;
@@ -36,6 +36,6 @@ LUMAVO_API int KVR_Lumavo::Lumavo_Is_RxData_Ready(int handle) {
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
             return lumavo::kInvalidHandle;
-        return static_cast<int>(app.Links[slot].MessageReady.load());
+        return static_cast<int>(app.ModuleAt(slot).link.MessageReady.load());
     });
 }

@@ -1,9 +1,6 @@
-// The table of ten analyzer slots: which handle and port each slot holds, and each slot's
-// job state. Exports, link readers, parsers and scan workers share them, so each value
-// is atomic.
+// The table of ten slots: which handle and port each holds. A handle names the module of
+// its slot; the modules themselves belong to the library object.
 #pragma once
-
-#include "base/job_state.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +13,6 @@ constexpr int kFirstHandle = 1001;
 struct SlotTable {
     std::atomic<int32_t> Handle[kSlotCount];    // 1001 + slot, -1 while free
     std::atomic<int32_t> PortIndex[kSlotCount]; // 0 = COM1
-    JobState Job[kSlotCount];
 
     SlotTable() {
         for (int s = 0; s < kSlotCount; ++s) {
