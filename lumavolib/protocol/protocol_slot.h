@@ -1,4 +1,4 @@
-// The parts of one slot the protocol reads and writes.
+// The parts of one module the protocol reads and writes (the module hands them down).
 #pragma once
 
 #include "base/job_state.h"
