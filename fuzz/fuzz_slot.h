@@ -1,15 +1,15 @@
 // One slot's partners as the library binds them (calibration record, data set, job record,
-// slot table, library values, reply handlers), with boxes silenced and the file chooser
+// job state, library values, reporter, reply handlers), with boxes silenced and the file chooser
 // cancelled, and calibration tables delivered the way the module sends them.
 #pragma once
 
+#include "base/job_state.h"
+#include "base/library_settings.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
+#include "scan/module_reply_handlers.h"
 #include "slots/dialogs.h"
-#include "slots/library_globals.h"
-#include "slots/slot_reply_handlers.h"
-#include "slots/slot_table.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,18 +32,19 @@ struct Slot {
     Slot() {
         lumavo::SetMessageHandler(IgnoreBox);
         lumavo::SetFileChooser(CancelChooser);
-        doc->Bind(kIndex, settings, table, globals);
-        data->Bind(kIndex, *doc, settings, table, globals);
+        doc->Bind(kIndex, settings, job, reporter);
+        data->Bind(kIndex, *doc, settings, job, globals, reporter);
         handlers.Bind(*doc, *data);
-        table.StopFlag[kIndex] = 0;
+        job.StopFlag = 0;
     }
 
     std::unique_ptr<lumavo::RUVizeDoc> doc = std::make_unique<lumavo::RUVizeDoc>();
     std::unique_ptr<lumavo::RUVize_Data> data = std::make_unique<lumavo::RUVize_Data>();
     lumavo::ScanSettings settings;
-    lumavo::SlotTable table;
-    lumavo::LibraryGlobals globals;
-    lumavo::SlotReplyHandlers handlers;
+    lumavo::JobState job;
+    lumavo::LibrarySettings globals;
+    lumavo::HostReporter reporter{globals};
+    lumavo::ModuleReplyHandlers handlers;
 };
 
 // A "CTAB" reply carrying one page of a transmitted image.

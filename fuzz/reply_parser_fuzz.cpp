@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // A copy of exactly the reply's length: reading past it is caught.
         const std::vector<uint8_t> reply(data + at, data + at + length);
         at += length;
-        lumavo::ParseMessage(fuzzslot::Slot::kIndex, slot.table, slot.handlers, reply.data(),
+        lumavo::ParseMessage(slot.job, slot.handlers, slot.reporter, reply.data(),
                              static_cast<int>(reply.size()));
     }
     return 0;

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     lumavo::RUVize_Data &d = *slot.data;
-    const bool stopped = slot.table.StopFlag[fuzzslot::Slot::kIndex].load() != 0;
+    const bool stopped = slot.job.StopFlag.load() != 0;
     if (!stopped && d.RefDone.load() != 0 && d.ClockDone.load() != 0) {
         d.EvaluateClock();
         const int last = lumavo::kDataSign;

@@ -2,10 +2,11 @@
 // and of completing it at page 7 (swap, CRC, word table, decoding).
 #include "cal_image_writer.h"
 
+#include "base/job_state.h"
+#include "base/library_settings.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
-#include "scan/scan_settings.h"
-#include "slots/library_globals.h"
-#include "slots/slot_table.h"
+#include "slots/dialogs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +27,10 @@ caltest::CalImageWriter FullClockTable() {
 struct BoundDoc {
     std::unique_ptr<lumavo::RUVizeDoc> doc = std::make_unique<lumavo::RUVizeDoc>();
     lumavo::ScanSettings settings;
-    lumavo::SlotTable slots;
-    lumavo::LibraryGlobals globals;
-    BoundDoc() { doc->Bind(0, settings, slots, globals); }
+    lumavo::JobState job;
+    lumavo::LibrarySettings globals;
+    lumavo::HostReporter reporter{globals};
+    BoundDoc() { doc->Bind(0, settings, job, reporter); }
 };
 
 void BM_ParseCalibrationTable(benchmark::State &state) {

@@ -5,11 +5,12 @@
 #include "reply_frames.h"
 #include "synthetic_sweep.h"
 
+#include "base/job_state.h"
+#include "base/library_settings.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
-#include "slots/library_globals.h"
-#include "slots/slot_table.h"
+#include "slots/dialogs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,17 +24,15 @@ struct Slot {
     std::unique_ptr<lumavo::RUVizeDoc> doc = std::make_unique<lumavo::RUVizeDoc>();
     std::unique_ptr<lumavo::RUVize_Data> data = std::make_unique<lumavo::RUVize_Data>();
     lumavo::ScanSettings settings;
-    lumavo::SlotTable slots;
-    lumavo::LibraryGlobals globals;
+    lumavo::JobState job;
+    lumavo::LibrarySettings globals;
+    lumavo::HostReporter reporter{globals};
     std::vector<std::vector<uint8_t>> ref, rule, tias, sign;
 
     explicit Slot(int model) {
-        doc->Bind(0, settings, slots, globals);
-        data->Bind(0, *doc, settings, slots, globals);
+        doc->Bind(0, settings, job, reporter);
+        data->Bind(0, *doc, settings, job, globals, reporter);
         settings.ModelType = model;
-        globals.SaturationLimitCh1 = 47800;
-        globals.SaturationLimitCh2 = 48000;
-        globals.SaturationLimitCh3 = 48000;
         doc->ClockKind = 0;
         doc->BreakpointCount = 15;
         doc->RefPoints[1] = 10;
@@ -86,7 +85,7 @@ struct Slot {
 
     // What the full scan runs once the clock and the detector channels are in.
     void Process() {
-        slots.StopFlag[0] = 0;
+        job.StopFlag = 0;
         data->EvaluateClock();
         data->BuildSpectrum(lumavo::kDataRef);
         if (settings.ModelType == 1)

@@ -10,6 +10,7 @@
 #include "protocol/frame.h"
 #include "protocol/send.h"
 #include "sim_process.h"
+#include "slots/dialogs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,11 +48,13 @@ int RoundTrip() {
         std::fprintf(stderr, "cannot open COM6 of kmrsim\n");
         return 1;
     }
-    lumavo::SlotTable table;
+    lumavo::JobState job;
     lumavo::ScanSettings settings;
     NoHandlers handlers;
     std::mutex parseMutex;
-    lumavo::ProtocolSlot slot{0, table, link, settings, handlers, parseMutex};
+    lumavo::LibrarySettings library;
+    lumavo::HostReporter reporter{library};
+    lumavo::ProtocolSlot slot{0, job, link, settings, handlers, parseMutex, reporter};
     const auto soff = lumavo::BuildSimpleCommand("SOFF");
     std::vector<double> ms;
     for (int i = 0; i < 220; ++i) {

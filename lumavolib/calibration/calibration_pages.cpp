@@ -1,11 +1,10 @@
 // Receiving the table page by page and verifying it as a whole when page 7 arrives.
+#include "base/job_state.h"
+#include "base/model_profile.h"
+#include "base/reporter.h"
+#include "base/scan_settings.h"
 #include "calibration/calibration_texts.h"
-#include "calibration/model_table.h"
 #include "calibration/ruvize_doc.h"
-#include "scan/scan_settings.h"
-#include "slots/dialogs.h"
-#include "slots/library_globals.h"
-#include "slots/slot_table.h"
 
 #include <cstring>
 #include <utility>
@@ -13,7 +12,7 @@
 namespace lumavo {
 
 int RUVizeDoc::StoreCalibrationPage(const uint8_t *message, int length) {
-    if (settings_ == nullptr || Slot < 0 || Slot >= kSlotCount || message == nullptr ||
+    if (settings_ == nullptr || job_ == nullptr || message == nullptr ||
         length < kCtabPageOffset + kCalPageSize)
         return 0;
     const int page = message[11] * 256 + message[12];
@@ -34,18 +33,17 @@ int RUVizeDoc::StoreCalibrationPage(const uint8_t *message, int length) {
         TableWords[i] = static_cast<uint16_t>(PageStore[2 * i] * 256 + PageStore[2 * i + 1]);
 
     if (crc != expected) {
-        if (globals_->ShowMessages.load() != 0)
-            ShowErrorBox(kCrcErrorText);
+        reporter_->Fail(kCrcErrorText);
         return 0;
     }
 
     std::memcpy(TableImage, PageStore, kCalImageSize);
     ParseCalibrationTable();
 
-    if (LookUpModel(ModelType()).externalClock && slots_->FclkLoaded[Slot].load() == 0) {
-        ShowBox("Lumavo Error", kExternalClockPrompt, BoxIcon::Warning);
+    if (ProfileOf(ModelType()).externalClock && job_->FclkLoaded.load() == 0) {
+        reporter_->Show(kErrorBoxTitle, kExternalClockPrompt, BoxIcon::Warning);
         if (LoadFrequencyClockFile() == 0) {
-            ShowErrorBox(kFclkLoadFailedText);
+            reporter_->Error(kFclkLoadFailedText);
             return 0;
         }
     }

@@ -1,11 +1,11 @@
 // Frequency-clock files (*.fclk): the clock table of a module with an external clock.
 // Little-endian, 4-byte elements: count, four format words, five spare words, then the
 // frequencies (MHz, ascending) and the wavelengths (float nm, descending).
+#include "base/job_state.h"
+#include "base/reporter.h"
 #include "calibration/calibration_texts.h"
 #include "calibration/line_spacing.h"
 #include "calibration/ruvize_doc.h"
-#include "slots/dialogs.h"
-#include "slots/slot_table.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,30 +33,30 @@ struct FileCloser {
     }
 };
 
-void ShowWrongFile() {
-    ShowBox(kApplicationTitle, kWrongFclkFileText, BoxIcon::Error);
+void ShowWrongFile(Reporter &reporter) {
+    reporter.Show(kApplicationTitle, kWrongFclkFileText, BoxIcon::Error);
 }
 
 } // namespace
 
 int RUVizeDoc::LoadFrequencyClockFile() {
     std::string path;
-    if (!ChooseFile(kFclkFilter, kFclkInitialName, path))
+    if (reporter_ == nullptr || !reporter_->ChooseFile(kFclkFilter, kFclkInitialName, path))
         return 0;
     return ReadFrequencyClockFile(path.c_str());
 }
 
 int RUVizeDoc::ReadFrequencyClockFile(const char *path) {
-    if (slots_ == nullptr || Slot < 0 || Slot >= kSlotCount)
+    if (job_ == nullptr || reporter_ == nullptr)
         return 0;
-    slots_->FclkLoaded[Slot] = 0;
+    job_->FclkLoaded = 0;
     FileCloser closer{std::fopen(path, "rb")};
     if (closer.file == nullptr)
         return 0;
 
     uint8_t header[kHeaderBytes];
     if (std::fread(header, 1, sizeof header, closer.file) != sizeof header) {
-        ShowWrongFile();
+        ShowWrongFile(*reporter_);
         return 0;
     }
     const auto count = static_cast<int32_t>(LittleEndian32(header));
@@ -67,7 +67,7 @@ int RUVizeDoc::ReadFrequencyClockFile(const char *path) {
     // More lines than the record holds would overrun it: such a file is as wrong as one
     // with too few.
     if (!formatOk || count < kMinimumLines || count > kMaxClockLines) {
-        ShowWrongFile();
+        ShowWrongFile(*reporter_);
         return 0;
     }
 
@@ -75,7 +75,7 @@ int RUVizeDoc::ReadFrequencyClockFile(const char *path) {
     uint8_t lines[2 * 4 * kMaxClockLines];
     const size_t bytes = static_cast<size_t>(count) * 8;
     if (std::fread(lines, 1, bytes, closer.file) != bytes) {
-        ShowWrongFile();
+        ShowWrongFile(*reporter_);
         return 0;
     }
 
@@ -86,7 +86,7 @@ int RUVizeDoc::ReadFrequencyClockFile(const char *path) {
         const uint32_t bits = LittleEndian32(lines + 4 * (count + i));
         std::memcpy(&wavelengths[i], &bits, sizeof bits);
         if (!std::isfinite(wavelengths[i])) {
-            ShowWrongFile();
+            ShowWrongFile(*reporter_);
             return 0;
         }
     }
@@ -99,7 +99,7 @@ int RUVizeDoc::ReadFrequencyClockFile(const char *path) {
     MeanLineSpacingGhz(ClockTable, ClockCount, CalFsr);
     FclkStop = ClockWavelengths[0];
     FclkStart = ClockWavelengths[count - 1];
-    slots_->FclkLoaded[Slot] = 1;
+    job_->FclkLoaded = 1;
     return 1;
 }
 

@@ -1,9 +1,8 @@
 // Decoding a verified calibration table into the record and the slot's job record.
+#include "base/model_profile.h"
+#include "base/scan_settings.h"
 #include "calibration/line_spacing.h"
-#include "calibration/model_table.h"
 #include "calibration/ruvize_doc.h"
-#include "scan/scan_settings.h"
-#include "slots/library_globals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,10 +148,7 @@ void RUVizeDoc::ParseCalibrationTable() {
                               static_cast<float>(i) * span / static_cast<float>(PowerRefCount - 1);
     }
 
-    const ModelProperties &model = LookUpModel(settings_->ModelType.load());
-    globals_->SaturationLimitCh1 = model.saturationCh1;
-    globals_->SaturationLimitCh2 = model.saturationCh2;
-    globals_->SaturationLimitCh3 = model.saturationCh3;
+    const ModelProfile &model = ProfileOf(settings_->ModelType.load());
     std::memset(ModelName, 0, sizeof ModelName);
     std::memcpy(ModelName, model.name, std::min(std::strlen(model.name), sizeof ModelName));
 }

@@ -1,7 +1,8 @@
 // Warning the operator when a sweep reaches beyond what the calibration covers.
+#include "base/reporter.h"
+#include "base/result_codes.h"
 #include "calibration/calibration_texts.h"
 #include "calibration/ruvize_doc.h"
-#include "slots/dialogs.h"
 
 #include <climits>
 #include <cmath>
@@ -22,11 +23,12 @@ int Truncate(double value) {
     return static_cast<int>(value);
 }
 
-int Warn(const char *format, int calibrated, int requested) {
+int Warn(Reporter *reporter, const char *format, int calibrated, int requested) {
     char text[512];
     std::snprintf(text, sizeof text, format, calibrated, requested);
-    ShowErrorBox(text);
-    return -3;
+    if (reporter != nullptr)
+        reporter->Error(text);
+    return kOutOfRange;
 }
 
 } // namespace
@@ -35,18 +37,18 @@ int RUVizeDoc::CheckCalibrationRange(int startWL, int stopWL) const {
     if (ClockKind == 2) {
         const int fclkStart = Truncate(FclkStart);
         if (startWL < fclkStart)
-            return Warn(kFclkStartWarning, fclkStart, startWL);
+            return Warn(reporter_, kFclkStartWarning, fclkStart, startWL);
         // Only this bound is rounded; the other three are truncated.
         const int fclkStop = Truncate(static_cast<double>(FclkStop) + 0.5);
         if (stopWL > fclkStop)
-            return Warn(kFclkStopWarning, fclkStop, stopWL);
+            return Warn(reporter_, kFclkStopWarning, fclkStop, stopWL);
     }
     const int refStart = Truncate(PowerRefStart / 1000.0f);
     if (startWL < refStart)
-        return Warn(kPowerRefStartWarning, refStart, startWL);
+        return Warn(reporter_, kPowerRefStartWarning, refStart, startWL);
     const int refStop = Truncate(PowerRefStop / 1000.0f);
     if (stopWL > refStop)
-        return Warn(kPowerRefStopWarning, refStop, stopWL);
+        return Warn(reporter_, kPowerRefStopWarning, refStop, stopWL);
     return 0;
 }
 

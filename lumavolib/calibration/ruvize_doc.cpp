@@ -1,6 +1,6 @@
 #include "calibration/ruvize_doc.h"
 
-#include "scan/scan_settings.h"
+#include "base/scan_settings.h"
 
 #include <array>
 
@@ -8,11 +8,11 @@ namespace lumavo {
 
 RUVizeDoc::RUVizeDoc() = default;
 
-void RUVizeDoc::Bind(int slot, ScanSettings &settings, SlotTable &slots, LibraryGlobals &globals) {
+void RUVizeDoc::Bind(int slot, ScanSettings &settings, JobState &job, Reporter &reporter) {
     Slot = slot;
     settings_ = &settings;
-    slots_ = &slots;
-    globals_ = &globals;
+    job_ = &job;
+    reporter_ = &reporter;
 }
 
 int RUVizeDoc::ModelType() const {

@@ -9,8 +9,8 @@
 namespace lumavo {
 
 struct ScanSettings;
-struct SlotTable;
-struct LibraryGlobals;
+struct JobState;
+class Reporter;
 
 constexpr int kCalPageSize = 4096;
 constexpr int kCalPageCount = 8;
@@ -39,9 +39,9 @@ public:
     RUVizeDoc(const RUVizeDoc &) = delete;
     RUVizeDoc &operator=(const RUVizeDoc &) = delete;
 
-    // Ties the record to its slot: its index, job record, the slot table and the
-    // library-wide values. The library object calls it once at construction.
-    void Bind(int slot, ScanSettings &settings, SlotTable &slots, LibraryGlobals &globals);
+    // Ties the record to its module: its index, job record, job state and reporter. The
+    // module calls it once at construction.
+    void Bind(int slot, ScanSettings &settings, JobState &job, Reporter &reporter);
 
     // One CTAB reply (the whole message). 1: page stored, or page 7 completed a good
     // table; 0: CRC failed, the external clock table was needed and not loaded, or the
@@ -53,7 +53,7 @@ public:
     int LoadFrequencyClockFile();
     // Reads a .fclk file from a path (the part of the load after the chooser).
     int ReadFrequencyClockFile(const char *path);
-    // 0 when the sweep lies inside the calibrated ranges, -3 after a warning box.
+    // 0 when the sweep lies inside the calibrated ranges, kOutOfRange after a warning box.
     int CheckCalibrationRange(int startWL, int stopWL) const;
 
     // The slot's model type (kept in its ScanSettings).
@@ -105,8 +105,8 @@ public:
 
 private:
     ScanSettings *settings_ = nullptr;
-    SlotTable *slots_ = nullptr;
-    LibraryGlobals *globals_ = nullptr;
+    JobState *job_ = nullptr;
+    Reporter *reporter_ = nullptr;
 };
 
 } // namespace lumavo

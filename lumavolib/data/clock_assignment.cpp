@@ -1,10 +1,10 @@
 // Wavelength assignment of the clock's fringes and the check of their spacing against
 // the calibration.
+#include "base/job_state.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
-#include "slots/slot_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +33,7 @@ void RUVize_Data::EvaluateClock() {
 }
 
 RUVize_Data::Box RUVize_Data::EvaluateClockLocked(float &measuredFsr) {
-    const int slot = Slot;
-    if (slots_->StopFlag[slot] != 0)
+    if (job_->StopFlag != 0)
         return Box::None;
 
     const int clockCount = std::clamp<int>(ClockSampleCount, 0, kSampleCapacity);
@@ -58,11 +57,11 @@ RUVize_Data::Box RUVize_Data::EvaluateClockLocked(float &measuredFsr) {
     measuredFsr = mean;
     const bool failed = valid < 2 || static_cast<double>(mean) > Fsr * static_cast<double>(1.2f) ||
                         static_cast<double>(mean) < Fsr * static_cast<double>(0.8f);
-    const bool stopped = slots_->StopFlag[slot] != 0;
+    const bool stopped = job_->StopFlag != 0;
     Box box = Box::None;
     if (!stopped && failed) {
-        slots_->StopFlag[slot] = 1;
-        slots_->LastError[slot] = kErrorClockSpacing;
+        job_->StopFlag = 1;
+        job_->LastError = kClockSpacing;
         box = Box::ClockSpacing;
     }
     if (stopped || failed)

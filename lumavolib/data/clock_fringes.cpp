@@ -1,8 +1,8 @@
 // The frequency clock's fringes: threshold segments, peak and valley search, and the
 // centre of each fringe at half its height.
+#include "base/scan_settings.h"
 #include "data/half_crossings.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
 
 #include <algorithm>
 

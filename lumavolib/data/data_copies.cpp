@@ -1,7 +1,8 @@
 // Copies of the record's results into caller arrays, for the data getters.
+#include "base/model_profile.h"
+#include "base/scan_settings.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,25 +21,15 @@ void CopyFloats(float *to, const float *from, int n) {
 
 int RUVize_Data::CopyScanData(float *wavelengths, float *values, int count, int channelSel) {
     std::lock_guard<std::mutex> hold(lock_);
+    const ModelProfile &model = ProfileOf(settings_->ModelType);
     const float *spectrum = nullptr;
-    switch (settings_->ModelType) {
-    case 0:
-    case 4:
-        spectrum = channelSel == 0 ? SignSpectrum : nullptr;
-        break;
-    case 1:
-        spectrum = channelSel == 0 ? MergedSpectrum : nullptr;
-        break;
-    case 2:
-    case 3:
-    case 5:
-        spectrum = channelSel == 0 ? SignSpectrum : channelSel == 1 ? TiasSpectrum : nullptr;
-        break;
-    default:
-        break; // a model without detectors returns no spectrum
-    }
+    // A model without detectors returns no spectrum.
+    if (model.detectors > 0 && channelSel == 0)
+        spectrum = model.blendsDetectors ? MergedSpectrum : SignSpectrum;
+    else if (model.detectors > 1 && channelSel == 1)
+        spectrum = TiasSpectrum;
     if (spectrum == nullptr)
-        return kErrorChannelNotAllowed;
+        return kChannelNotAllowed;
     const int n = std::min({count, static_cast<int>(settings_->DataLength), kSampleCapacity});
     CopyFloats(wavelengths, SpectrumAxis, n);
     CopyFloats(values, spectrum, n);
@@ -47,23 +38,14 @@ int RUVize_Data::CopyScanData(float *wavelengths, float *values, int count, int 
 
 int RUVize_Data::CopyAlignModeData(float *axis, float *values, int *count, int channelSel) {
     std::lock_guard<std::mutex> hold(lock_);
+    const ModelProfile &model = ProfileOf(settings_->ModelType);
     const float *trace = nullptr;
-    switch (settings_->ModelType) {
-    case 0:
-    case 1:
-    case 4:
-        trace = channelSel == 0 ? SignSamples : nullptr;
-        break;
-    case 2:
-    case 3:
-    case 5:
-        trace = channelSel == 0 ? SignSamples : channelSel == 1 ? TiasSamples : nullptr;
-        break;
-    default:
-        break;
-    }
+    if (model.detectors > 0 && channelSel == 0)
+        trace = SignSamples;
+    else if (model.detectors > 1 && channelSel == 1)
+        trace = TiasSamples;
     if (trace == nullptr)
-        return kErrorChannelNotAllowed;
+        return kChannelNotAllowed;
     const int n = std::clamp<int>(settings_->SampleCount, 0, kSampleCapacity);
     CopyFloats(axis, SampleAxis, n);
     CopyFloats(values, trace, n);

@@ -1,6 +1,8 @@
 // Box texts of the data processing, used exactly (callers and operators match on them).
 #pragma once
 
+#include "base/result_codes.h"
+
 namespace lumavo {
 
 inline constexpr const char kCh1SaturatedText[] =
@@ -17,13 +19,5 @@ inline constexpr const char kClockSpacingFormat[] =
     "Can't get correct Frequency Clock Signal:\nMeasured FSR = %0.1fGHz, Calibration FSR = "
     "%0.1fGHz.\nPlease check TLS sweep setting and external Frequency Clock Signal.\n\nTry "
     "again after problem fixed.";
-
-// Result codes the data processing leaves in the slot's LastError.
-constexpr int kErrorClockSpacing = -21;
-constexpr int kErrorCh1Saturated = -23;
-constexpr int kErrorCh2Saturated = -24;
-constexpr int kErrorCh3Saturated = -25;
-constexpr int kErrorBadReply = -11;
-constexpr int kErrorChannelNotAllowed = -22;
 
 } // namespace lumavo

@@ -1,8 +1,8 @@
 // Logged power readings ("DLOG") and the in-place conversion that ends a single-channel
 // scan in raw mode.
+#include "base/scan_settings.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
 
 #include <algorithm>
 
@@ -18,12 +18,12 @@ constexpr int kLogValuesAt = 11;
 int RUVize_Data::DecodeLogBlock(const uint8_t *message, int length) {
     std::lock_guard<std::mutex> hold(lock_);
     if (message == nullptr || length < kLogValuesAt)
-        return kErrorBadReply;
+        return kBadReply;
     const int sent = message[kLogCountAt] << 8 | message[kLogCountAt + 1];
     const int n = std::min(sent, kSampleCapacity);
     // A count beyond the values the frame carries is a bad reply: nothing is taken.
     if (n > (length - kLogValuesAt) / 2)
-        return kErrorBadReply;
+        return kBadReply;
     BlockCount = n;
     if (n == 0)
         return 1;

@@ -1,7 +1,7 @@
 // Resampling of a sample array onto the even output wavelength grid, through the fringe
 // centres that tie sample positions to wavelengths.
+#include "base/scan_settings.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "data/ruvize_data.h"
 
+#include "base/reporter.h"
 #include "data/data_texts.h"
-#include "slots/dialogs.h"
 
 #include <cstdio>
 
@@ -9,14 +9,15 @@ namespace lumavo {
 
 RUVize_Data::RUVize_Data() = default;
 
-void RUVize_Data::Bind(int slot, RUVizeDoc &doc, ScanSettings &settings, SlotTable &slots,
-                       LibraryGlobals &globals) {
+void RUVize_Data::Bind(int slot, RUVizeDoc &doc, ScanSettings &settings, JobState &job,
+                       const LibrarySettings &library, Reporter &reporter) {
     std::lock_guard<std::mutex> hold(lock_);
     Slot = slot;
     doc_ = &doc;
     settings_ = &settings;
-    slots_ = &slots;
-    globals_ = &globals;
+    job_ = &job;
+    library_ = &library;
+    reporter_ = &reporter;
 }
 
 void RUVize_Data::ResetChannel(int channel) {
@@ -55,19 +56,19 @@ void RUVize_Data::ShowPendingBox(Box box, float measuredFsr, double calibrationF
     case Box::None:
         return;
     case Box::Ch1Saturated:
-        ShowErrorBox(kCh1SaturatedText);
+        reporter_->Error(kCh1SaturatedText);
         return;
     case Box::Ch2Saturated:
-        ShowErrorBox(kCh2SaturatedText);
+        reporter_->Error(kCh2SaturatedText);
         return;
     case Box::Ch3Saturated:
-        ShowErrorBox(kCh3SaturatedText);
+        reporter_->Error(kCh3SaturatedText);
         return;
     case Box::ClockSpacing: {
         char text[sizeof kClockSpacingFormat + 96];
         std::snprintf(text, sizeof text, kClockSpacingFormat, static_cast<double>(measuredFsr),
                       calibrationFsr);
-        ShowErrorBox(text);
+        reporter_->Error(text);
         return;
     }
     }

@@ -19,8 +19,9 @@ namespace lumavo {
 
 class RUVizeDoc;
 struct ScanSettings;
-struct SlotTable;
-struct LibraryGlobals;
+struct JobState;
+struct LibrarySettings;
+class Reporter;
 
 class RUVize_Data {
 public:
@@ -29,9 +30,9 @@ public:
     RUVize_Data(const RUVize_Data &) = delete;
     RUVize_Data &operator=(const RUVize_Data &) = delete;
 
-    // Ties the record to its slot partners; the library object calls it once.
-    void Bind(int slot, RUVizeDoc &doc, ScanSettings &settings, SlotTable &slots,
-              LibraryGlobals &globals);
+    // Ties the record to its module's partners; the module calls it once.
+    void Bind(int slot, RUVizeDoc &doc, ScanSettings &settings, JobState &job,
+              const LibrarySettings &library, Reporter &reporter);
 
     // --- Called while a scan runs ---
 
@@ -156,8 +157,9 @@ private:
     std::mutex lock_;
     RUVizeDoc *doc_ = nullptr;
     ScanSettings *settings_ = nullptr;
-    SlotTable *slots_ = nullptr;
-    LibraryGlobals *globals_ = nullptr;
+    JobState *job_ = nullptr;
+    const LibrarySettings *library_ = nullptr;
+    Reporter *reporter_ = nullptr;
 };
 
 } // namespace lumavo

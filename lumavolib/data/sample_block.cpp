@@ -1,15 +1,15 @@
 // Decoding of the "SIGN", "TIAS", "REFC" and "RULE" sample blocks.
+#include "base/job_state.h"
+#include "base/library_settings.h"
+#include "base/model_profile.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
-#include "slots/library_globals.h"
-#include "slots/slot_table.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <iterator>
 
 namespace lumavo {
 
@@ -20,45 +20,10 @@ constexpr int kReadingAt = 9;
 constexpr int kCountAt = 11;
 constexpr int kSamplesAt = 13;
 
-// How a model codes a channel's raw samples.
-enum class Coding {
-    Plain,     // the sample as it is
-    Dark,      // minus a dark offset, at least 1
-    LogDark,   // 10000·log10 of (minus a dark offset, at least 1)
-    NotStored, // the model has no such detector
-};
-
-enum class Dark { None, Sign, Tias45, Tias1, Ref };
-
-struct ChannelCoding {
-    Coding coding;
-    Dark dark;
-};
-
-struct ModelCoding {
-    ChannelCoding sign, ref, tias; // the clock is always plain
-};
-
-// By ModelType 0..5; anything else stores no detector samples.
-constexpr ModelCoding kModelCodings[] = {
-    {{Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}},
-    {{Coding::Dark, Dark::Sign}, {Coding::LogDark, Dark::Ref}, {Coding::LogDark, Dark::Tias1}},
-    {{Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}},
-    {{Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}, {Coding::Plain, Dark::None}},
-    {{Coding::Dark, Dark::Sign}, {Coding::LogDark, Dark::Ref}, {Coding::Dark, Dark::Tias45}},
-    {{Coding::Dark, Dark::Sign}, {Coding::LogDark, Dark::Ref}, {Coding::Dark, Dark::Tias45}},
-};
-constexpr ModelCoding kUnknownModel = {{Coding::NotStored, Dark::None},
-                                       {Coding::NotStored, Dark::None},
-                                       {Coding::NotStored, Dark::None}};
-
 ChannelCoding CodingFor(int modelType, int channel) {
     if (channel == kDataClock)
-        return {Coding::Plain, Dark::None};
-    const ModelCoding &model =
-        modelType >= 0 && modelType < static_cast<int>(std::size(kModelCodings))
-            ? kModelCodings[modelType]
-            : kUnknownModel;
+        return {SampleCoding::Plain, DarkOffset::None};
+    const ModelProfile &model = ProfileOf(modelType);
     switch (channel) {
     case kDataSign:
         return model.sign;
@@ -69,29 +34,29 @@ ChannelCoding CodingFor(int modelType, int channel) {
     }
 }
 
-int DarkOffset(const ScanSettings &settings, Dark dark) {
+int DarkOffsetOf(const ScanSettings &settings, DarkOffset dark) {
     switch (dark) {
-    case Dark::Sign:
+    case DarkOffset::Sign:
         return settings.DarkOffsetSign;
-    case Dark::Tias45:
+    case DarkOffset::Tias45:
         return settings.DarkOffsetTias45;
-    case Dark::Tias1:
+    case DarkOffset::Tias1:
         return settings.DarkOffsetTias1;
-    case Dark::Ref:
+    case DarkOffset::Ref:
         return settings.DarkOffsetRef;
-    case Dark::None:
+    case DarkOffset::None:
         break;
     }
     return 0;
 }
 
-float CodeSample(unsigned x, Coding coding, int dark) {
-    if (coding == Coding::Plain)
+float CodeSample(unsigned x, SampleCoding coding, int dark) {
+    if (coding == SampleCoding::Plain)
         return static_cast<float>(x);
     int64_t level = static_cast<int64_t>(x) - dark;
     if (level < 1)
         level = 1;
-    if (coding == Coding::Dark)
+    if (coding == SampleCoding::Dark)
         return static_cast<float>(level);
     return static_cast<float>(10000.0 * std::log10(static_cast<double>(level)));
 }
@@ -116,13 +81,12 @@ int RUVize_Data::DecodeSampleBlock(const uint8_t *message, int length, int chann
 
 RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, int length,
                                                       int channel, int &done) {
-    const int slot = Slot;
     done = 0;
     if (message == nullptr || length < kSamplesAt) {
         // Too short to be a block: a bad reply, not a reason to read past it.
         BlockCount = 0;
-        slots_->StopFlag[slot] = 1;
-        slots_->LastError[slot] = kErrorBadReply;
+        job_->StopFlag = 1;
+        job_->LastError = kBadReply;
         return Box::None;
     }
 
@@ -133,8 +97,8 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
     if (n > (length - kSamplesAt) / 2) {
         // The count promises more samples than the frame carries.
         BlockCount = 0;
-        slots_->StopFlag[slot] = 1;
-        slots_->LastError[slot] = kErrorBadReply;
+        job_->StopFlag = 1;
+        job_->LastError = kBadReply;
         return Box::None;
     }
     BlockCount = n;
@@ -161,10 +125,10 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
     }
 
     const ChannelCoding coding = CodingFor(settings_->ModelType, channel);
-    const int dark = DarkOffset(*settings_, coding.dark);
+    const int dark = DarkOffsetOf(*settings_, coding.dark);
     const int base = *count;
     float blockMax = *channelMax;
-    if (coding.coding != Coding::NotStored) {
+    if (coding.coding != SampleCoding::NotStored) {
         const uint8_t *word = message + kSamplesAt;
         // Samples past the array's end are dropped; the count still advances below.
         const int stored = std::clamp(kSampleCapacity - base, 0, n);
@@ -185,21 +149,23 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
         return Box::None;
     done = 1;
 
+    // Each module is judged by its own model's limits, whatever other modules are connected.
+    const ModelProfile &model = ProfileOf(settings_->ModelType);
     Box box = Box::None;
     int limit = 0;
     int error = 0;
     switch (channel) {
     case kDataSign:
         SignDone = 1;
-        limit = globals_->SaturationLimitCh1, error = kErrorCh1Saturated, box = Box::Ch1Saturated;
+        limit = model.saturationCh1, error = kCh1Saturated, box = Box::Ch1Saturated;
         break;
     case kDataTias:
         TiasDone = 1;
-        limit = globals_->SaturationLimitCh2, error = kErrorCh2Saturated, box = Box::Ch2Saturated;
+        limit = model.saturationCh2, error = kCh2Saturated, box = Box::Ch2Saturated;
         break;
     case kDataRef:
         RefDone = 1;
-        limit = globals_->SaturationLimitCh3, error = kErrorCh3Saturated, box = Box::Ch3Saturated;
+        limit = model.saturationCh3, error = kCh3Saturated, box = Box::Ch3Saturated;
         break;
     default:
         ClockDone = 1;
@@ -208,8 +174,8 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
 
     if (box != Box::None) {
         if (static_cast<int>(*channelMax) > limit) {
-            slots_->StopFlag[slot] = 1;
-            slots_->LastError[slot] = error;
+            job_->StopFlag = 1;
+            job_->LastError = error;
             return box;
         }
         return Box::None;
@@ -218,7 +184,7 @@ RUVize_Data::Box RUVize_Data::DecodeSampleBlockLocked(const uint8_t *message, in
     // The clock rides on the laser's power: flatten its fringe envelope with the
     // reference taken in the same sweep.
     const int clockCount = std::min<int>(ClockSampleCount, kSampleCapacity);
-    if (RefDone != 0 && globals_->ClockCompensation != 0 && clockCount >= 1) {
+    if (RefDone != 0 && library_->ClockCompensation != 0 && clockCount >= 1) {
         for (int i = 0; i < clockCount; ++i)
             ClockSamples[i] += RefMax - RefSamples[i];
     }

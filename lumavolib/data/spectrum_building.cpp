@@ -1,8 +1,9 @@
 // One detector's spectrum: resampled, in dBm, relative to the laser's own power when the
 // reference is usable, and corrected for the detectors' spectral response.
+#include "base/model_profile.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ void RUVize_Data::BuildSpectrumLocked(int channel) {
             spectrum[j] -= RefSpectrum[j];
     }
     ApplySpectralCorrection(spectrum, curve);
-    if (channel == kDataSign && settings_->ModelType == 1)
+    if (channel == kDataSign && ProfileOf(settings_->ModelType).blendsDetectors)
         BlendDetectors();
 }
 

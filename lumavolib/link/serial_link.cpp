@@ -1,5 +1,6 @@
 #include "link/serial_link.h"
 
+#include "base/result_codes.h"
 #include "comport/com_path.h"
 
 #include <algorithm>
@@ -307,7 +308,7 @@ void CSerialLink::StoreMessage(const uint8_t *bytes, int length, bool timedOut,
         stamp_.serial = messageSerial_.fetch_add(1) + 1;
         stamp_.afterWrite = afterWrite;
         stamp_.complete = !timedOut;
-        MessageStatus = timedOut ? -6 : 1;
+        MessageStatus = timedOut ? kNoReply : kOk;
         MessageReady = 1;
     }
     messageStored_.notify_all();

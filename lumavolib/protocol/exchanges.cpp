@@ -24,14 +24,14 @@ int ParseCopy(ProtocolSlot &slot, const ReplyCopy &reply) {
 
 void CkinExchange(ProtocolSlot &slot) {
     // A reply that is not an answer must not leave an earlier answer standing.
-    slot.table.TlsOn[slot.index] = 0;
+    slot.job.TlsOn = 0;
     ReplyCopy reply;
     if (OwnExchange(slot, BuildSimpleCommand("CKIN"), "CKIN", true, reply) != 1)
         return;
     const int parsed = ParseCopy(slot, reply);
     // A "TRIG" report is the module's answer too: the laser input is then not seen.
     if (parsed == 1 || MessageIs(reply.data(), reply.length, "TRIG"))
-        slot.table.CommandAck[slot.index] = 1;
+        slot.job.CommandAck = kOk;
 }
 
 void SnfvExchange(ProtocolSlot &slot) {
@@ -39,7 +39,7 @@ void SnfvExchange(ProtocolSlot &slot) {
     if (OwnExchange(slot, BuildSimpleCommand("SNFV"), "SNFV", false, reply) != 1)
         return;
     if (ParseCopy(slot, reply) == 1)
-        slot.table.CommandAck[slot.index] = 1;
+        slot.job.CommandAck = kOk;
 }
 
 void SendSoff(ProtocolSlot &slot) {
@@ -48,28 +48,28 @@ void SendSoff(ProtocolSlot &slot) {
 }
 
 int DlogExchange(ProtocolSlot &slot) {
-    slot.table.LogResult[slot.index] = 0;
+    slot.job.LogResult = 0;
     const ScanSettings &s = slot.settings;
     const CommandFrame frame =
         BuildDlogFrame(s.LogCodeA.load(), s.LogCodeB.load(), s.LogPoints.load(), s.Channel.load());
     ReplyCopy reply;
     const int answered = OwnExchange(slot, frame, "DLOG", true, reply);
     if (answered != 1)
-        return answered == -11 ? kDlogBadAnswer : kDlogNoAnswer;
+        return answered == kBadReply ? kBadReply : kNoReply;
     // A reply without values is no reading: nothing may stand for one.
     const bool values = MessageIs(reply.data(), reply.length, "DLOG") && reply.length >= 11 &&
                         MessageWord(reply.data(), 1) > 0;
     const int parsed = ParseCopy(slot, reply);
-    if (!values || parsed != 1 || slot.table.LogResult[slot.index].load() != 1)
-        return kDlogBadAnswer;
+    if (!values || parsed != 1 || slot.job.LogResult.load() != 1)
+        return kBadReply;
     slot.link.CallbackEnabled = 1;
     return 1;
 }
 
 int ConnectModule(ProtocolSlot &slot) {
     // Only a whole table of this connection connects; until then the slot is not connected.
-    slot.table.Connected[slot.index] = 0;
-    slot.table.FclkLoaded[slot.index] = 0;
+    slot.job.Connected = 0;
+    slot.job.FclkLoaded = 0;
     unsigned pagesStored = 0;
     for (int page = 0; page < 8; ++page) {
         ReplyCopy reply;
@@ -89,7 +89,7 @@ int ConnectModule(ProtocolSlot &slot) {
         return 0;
     ReplyCopy reply;
     OwnExchange(slot, BuildSimpleCommand("SSON"), "SSON", false, reply);
-    return slot.table.Connected[slot.index].load();
+    return slot.job.Connected.load();
 }
 
 } // namespace lumavo

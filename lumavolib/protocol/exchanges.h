@@ -11,10 +11,8 @@ namespace lumavo {
 void CkinExchange(ProtocolSlot &slot);
 void SnfvExchange(ProtocolSlot &slot);
 
-constexpr int kDlogNoAnswer = -6;
-constexpr int kDlogBadAnswer = -11;
 // One DLOG frame built from the slot's ScanSettings. 1 when a "DLOG" reply with at least
-// one value was taken; kDlogNoAnswer, or kDlogBadAnswer for a reply without values, of
+// one value was taken; kNoReply, or kBadReply for a reply without values, of
 // another word or refused by the parser. After a good answer the link's callback is left
 // on, so values the module keeps sending are parsed as they arrive.
 int DlogExchange(ProtocolSlot &slot);

@@ -1,5 +1,7 @@
 #include "protocol/info_block.h"
 
+#include "base/model_profile.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -48,8 +50,7 @@ void BuildInfoBlock(const uint8_t *identity, int identityLength, const InfoBlock
         std::memcpy(block + kModelNameAt, source.modelName,
                     strnlen(source.modelName, kModelNameBytes));
     block[92] = 0;
-    const int t = source.modelType;
-    block[93] = (t == 2 || t == 3 || t == 5) ? 2 : 1;
+    block[93] = ProfileOf(source.modelType).detectors == 2 ? 2 : 1;
     PutBigEndian32(block + 94, TruncateToInt32(source.powerRefStart));
     PutBigEndian32(block + 98, TruncateToInt32(source.powerRefStop));
     PutBigEndian32(block + 102, TruncateToInt32(source.fclkStart * 1000.0f));

@@ -1,10 +1,11 @@
-// The parts of one slot the protocol reads and writes.
+// The parts of one module the protocol reads and writes (the module hands them down).
 #pragma once
 
+#include "base/job_state.h"
+#include "base/reporter.h"
+#include "base/scan_settings.h"
 #include "link/serial_link.h"
 #include "protocol/reply_handlers.h"
-#include "scan/scan_settings.h"
-#include "slots/slot_table.h"
 
 #include <mutex>
 
@@ -12,13 +13,14 @@ namespace lumavo {
 
 struct ProtocolSlot {
     int index;
-    SlotTable &table;
+    JobState &job;
     CSerialLink &link;
     ScanSettings &settings;
     ReplyHandlers &handlers;
     // One parse at a time per slot: the reader (callback on) and the caller's thread may
     // both parse after a DLOG exchange.
     std::mutex &parseMutex;
+    Reporter &reporter;
 };
 
 } // namespace lumavo

@@ -1,8 +1,8 @@
 #include "protocol/reply_parser.h"
 
+#include "base/result_codes.h"
 #include "link/frame_limits.h"
 #include "protocol/frame.h"
-#include "slots/dialogs.h"
 
 #include <array>
 #include <string_view>
@@ -16,17 +16,17 @@ constexpr int kIdentityOffset = 9;
 
 // One reply being parsed, with what its handler may change.
 struct Reply {
-    int slot;
-    SlotTable &table;
+    JobState &job;
     ReplyHandlers &handlers;
+    Reporter &reporter;
     const uint8_t *message;
     int length;
 };
 
 // The reply cannot hold the fields it announces: as bad as a wrong checksum.
 int RejectReply(const Reply &r) {
-    r.table.StopFlag[r.slot] = 1;
-    r.table.LastError[r.slot] = -11;
+    r.job.StopFlag = 1;
+    r.job.LastError = kBadReply;
     return 0;
 }
 
@@ -55,14 +55,14 @@ int ParseCalibrationPage(const Reply &r) {
     const int result = r.handlers.OnCalibrationPage(r.message, r.length);
     if (page != 7)
         return 1;
-    r.table.Connected[r.slot] = result;
+    r.job.Connected = result;
     return result;
 }
 
 int ParseLaserInput(const Reply &r) {
     if (r.length < BytesFor(2))
         return RejectReply(r);
-    r.table.TlsOn[r.slot] = r.message[10];
+    r.job.TlsOn = r.message[10];
     return 1;
 }
 
@@ -76,20 +76,20 @@ int ParseLogBlock(const Reply &r) {
     if (count == 0)
         return 1;
     const int result = r.handlers.OnLogBlock(r.message, r.length);
-    r.table.LogResult[r.slot] = result;
-    r.table.ScanStatus[r.slot] = result;
+    r.job.LogResult = result;
+    r.job.ScanStatus = result;
     return 1;
 }
 
 void ReportTriggerError(const Reply &r, uint16_t status) {
     if (status == 4) {
-        ShowErrorBox(kTriggerTimeoutText);
-        r.table.LastError[r.slot] = -27;
+        r.reporter.Error(kTriggerTimeoutText);
+        r.job.LastError = kTriggerTimeout;
     } else if (status == 5) {
-        ShowErrorBox(kSweepClockTimeoutText);
-        r.table.LastError[r.slot] = -28;
+        r.reporter.Error(kSweepClockTimeoutText);
+        r.job.LastError = kSweepClockTimeout;
     } else {
-        r.table.LastError[r.slot] = -10;
+        r.job.LastError = kModuleError;
     }
 }
 
@@ -123,16 +123,16 @@ const ReplyEntry *FindReply(const uint8_t *message) {
 
 } // namespace
 
-int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint8_t *message,
+int ParseMessage(JobState &job, ReplyHandlers &handlers, Reporter &reporter, const uint8_t *message,
                  int length) {
-    const Reply reply{slot, table, handlers, message, length};
+    const Reply reply{job, handlers, reporter, message, length};
     if (length < BytesFor(1))
         return RejectReply(reply); // no status word, no checksum
     const uint16_t status = MessageWord(message, 0);
     const ReplyEntry *entry = FindReply(message);
 
     if (status != 0) {
-        table.StopFlag[slot] = 1;
+        job.StopFlag = 1;
         if (entry != nullptr && entry->onErrorStatus != nullptr)
             entry->onErrorStatus(reply, status);
         return 0;
@@ -143,16 +143,16 @@ int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint
         return RejectReply(reply);
 
     if (entry == nullptr || entry->parse == nullptr) {
-        table.LastError[slot] = -11; // a word we do not know: the job may go on
+        job.LastError = kBadReply; // a word we do not know: the job may go on
         return 0;
     }
     return entry->parse(reply);
 }
 
 int ParseLocked(ProtocolSlot &slot, const uint8_t *message, int length) {
-    const DeferredBoxes boxesAfterTheLock;
+    const HeldBoxes boxesAfterTheLock;
     std::lock_guard lock(slot.parseMutex);
-    return ParseMessage(slot.index, slot.table, slot.handlers, message, length);
+    return ParseMessage(slot.job, slot.handlers, slot.reporter, message, length);
 }
 
 int ParseReply(ProtocolSlot &slot) {

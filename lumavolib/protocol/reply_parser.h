@@ -13,10 +13,10 @@ inline constexpr const char *kTriggerTimeoutText =
 inline constexpr const char *kSweepClockTimeoutText =
     "KMR Module waits for TLS Sweep Clock TIME-OUT.\nPlease Check TLS Sweep Clook.";
 
-// Parses one message for a slot. 1 or 0 by the reply table: sample blocks give their
-// channel's completion, "CTAB" page 7 the table-load result, the rest 1; error reports,
-// bad checksums, malformed and unknown replies give 0.
-int ParseMessage(int slot, SlotTable &table, ReplyHandlers &handlers, const uint8_t *message,
+// Parses one message for a module (its job state; boxes through its reporter). 1 or 0 by the reply
+// table: sample blocks give their channel's completion, "CTAB" page 7 the table-load result, the
+// rest 1; error reports, bad checksums, malformed and unknown replies give 0.
+int ParseMessage(JobState &job, ReplyHandlers &handlers, Reporter &reporter, const uint8_t *message,
                  int length);
 
 // ParseMessage under the slot's parse lock; boxes raised meanwhile show after the lock is

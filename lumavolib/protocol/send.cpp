@@ -17,19 +17,20 @@ int SendCommand(ProtocolSlot &slot, const uint8_t *frame, int length, int waitRe
     CSerialLink &link = slot.link;
     link.MessageReady = 0;
     if (!link.IsOpen())
-        return -5;
+        return kNotConnected;
     // Set before writing, so a reply stored at once reaches this slot's parser.
     link.OwnerSlot = slot.index;
     if (link.Write(frame, length) != 1)
-        return -7;
+        return kWriteFailed;
     if (waitReply == 0)
         return 1;
     const auto deadline = Clock::now() + kCommandReplyBudget;
     const bool ready = link.WaitForMessage(
         deadline, [] { return false; }, kCommandReplyBudget);
     if (!ready)
-        return link.HungUp() ? -5 : -6; // a hung-up link is as closed as one never opened
-    return link.MessageStatus.load() == -6 ? -6 : 1;
+        return link.HungUp() ? kNotConnected
+                             : kNoReply; // a hung-up link is as closed as one never opened
+    return link.MessageStatus.load() == kNoReply ? kNoReply : kOk;
 }
 
 int SendScanRequest(ProtocolSlot &slot, const uint8_t *frame, int length) {
@@ -46,13 +47,13 @@ int SendScanRequest(ProtocolSlot &slot, const uint8_t *frame, int length) {
     link.OwnerSlot = slot.index;
     if (link.Write(frame, length) != 1)
         return 0;
-    std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
+    std::atomic<int32_t> &stop = slot.job.StopFlag;
     const auto deadline = Clock::now() + kScanPasses * (pass + std::chrono::milliseconds(1));
     const bool ready = link.WaitForMessage(
         deadline, [&stop] { return stop.load() != 0; }, kStopCheckInterval);
     if (!ready)
         return 0;
-    return link.MessageStatus.load() == -6 ? 0 : 1;
+    return link.MessageStatus.load() == kNoReply ? 0 : 1;
 }
 
 bool MessageIs(const uint8_t *message, int length, const char *word) {
@@ -62,9 +63,9 @@ bool MessageIs(const uint8_t *message, int length, const char *word) {
 int WriteFrame(ProtocolSlot &slot, const uint8_t *frame, int length, uint32_t &serial) {
     CSerialLink &link = slot.link;
     if (!link.IsOpen())
-        return -5;
+        return kNotConnected;
     link.OwnerSlot = slot.index;
-    return link.Write(frame, length, &serial) == 1 ? 1 : -7;
+    return link.Write(frame, length, &serial) == 1 ? kOk : kWriteFailed;
 }
 
 int ExchangeFrame(ProtocolSlot &slot, const uint8_t *frame, int length, const char *word,
@@ -83,8 +84,8 @@ int ExchangeFrame(ProtocolSlot &slot, const uint8_t *frame, int length, const ch
         // Logged values may still come after a logging exchange: they answer nothing here.
     } while (outcome == AwaitOutcome::Foreign && MessageIs(reply.data(), reply.length, "DLOG"));
     if (outcome == AwaitOutcome::Foreign)
-        return -11;
-    return outcome == AwaitOutcome::Reply ? 1 : -6;
+        return kBadReply;
+    return outcome == AwaitOutcome::Reply ? kOk : kNoReply;
 }
 
 } // namespace lumavo

@@ -1,6 +1,7 @@
 // Writing a frame to a slot's link and waiting for the reply the reader stores next.
 #pragma once
 
+#include "base/result_codes.h"
 #include "protocol/protocol_slot.h"
 
 #include <array>

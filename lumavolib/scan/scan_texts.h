@@ -1,6 +1,8 @@
 // Box texts of the scan exports and the sweep frame, exactly as callers know them.
 #pragma once
 
+#include "base/result_codes.h"
+
 namespace lumavo {
 
 inline constexpr char kBadParameterText[] = "Some parameter is not correct. Can't start Lumavo.";
@@ -14,10 +16,8 @@ inline constexpr char kWorkerFailedText[] = "Failed to start Lumavo.";
 inline constexpr char kLoggingFailedText[] = "Failed to start Logging Data.";
 inline constexpr char kPowerMeterFailedText[] = "Failed to Read Power Meter.";
 // A start while the slot's job runs, and a table whose clock kind no scan can evaluate.
-constexpr int kErrorJobRunning = -30;
 inline constexpr char kJobRunningText[] =
     "A Lumavo scan is running. Stop it first. Can't start Lumavo.";
-constexpr int kErrorUnknownClockKind = -31;
 inline constexpr char kUnknownClockKindText[] =
     "Unknown Frequency Clock type in the Calibration Table. Can't start Lumavo.";
 inline constexpr char kFixedStepSpeedText[] =

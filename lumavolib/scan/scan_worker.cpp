@@ -1,13 +1,14 @@
 #include "scan/scan_worker.h"
 
+#include "base/model_profile.h"
 #include "data/data_texts.h"
 #include "data/ruvize_data.h"
 #include "protocol/frame.h"
 #include "protocol/reply_parser.h"
 #include "protocol/send.h"
+#include "scan/module.h"
 #include "scan/scan_texts.h"
 #include "scan/sweep_frame.h"
-#include "slots/lumavo_lib_app.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,13 +18,8 @@ namespace lumavo {
 
 namespace {
 
-constexpr int kJobFullScan = 3;
-constexpr int kJobSingleChannel = 8;
-// The code of a link that is not open: the module hung up under the job.
-constexpr int kLinkHungUp = -5;
-
 // Worker ids: non-zero, distinct per worker, so a worker can tell whether it is still the
-// one its slot knows about.
+// one its module knows about.
 std::atomic<int32_t> g_nextWorkerId{1};
 
 int32_t NextWorkerId() {
@@ -35,11 +31,14 @@ int32_t NextWorkerId() {
     return id;
 }
 
-bool Stopped(Slot &slot) {
-    return slot.table.StopFlag[slot.index].load() != 0;
+bool Stopped(Module &module) {
+    return module.job.StopFlag.load() != 0;
 }
 
 using Clock = std::chrono::steady_clock;
+
+// A running worker is given this long to notice StopFlag before it is forgotten.
+constexpr std::chrono::milliseconds kStopGrace{100};
 
 // A block request whose answer does not come in time, comes without samples or is not
 // the block asked for is sent again, at most this often in all.
@@ -83,18 +82,18 @@ uint64_t Fingerprint(const uint8_t *message, int length) {
 // A copy of the block taken before is passed over unless the request was repeated (a
 // repeat answered the same way again is the data). A stop while it waits leaves the
 // answer owed until owedUntil.
-BlockTake TakeBlock(Slot &slot, uint32_t serial, int channel, int maxCount, bool repeated,
+BlockTake TakeBlock(Module &module, uint32_t serial, int channel, int maxCount, bool repeated,
                     Clock::time_point deadline, Clock::time_point owedUntil) {
-    std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
+    std::atomic<int32_t> &stop = module.job.StopFlag;
     ReplyCopy reply;
     uint32_t looked = 0;
     for (;;) {
         const AwaitOutcome outcome = AwaitReply(
-            slot.link, serial, ChannelWord(channel), true, deadline,
+            module.link, serial, ChannelWord(channel), true, deadline,
             [&stop] { return stop.load() != 0; }, kStopCheckInterval, reply, looked);
         switch (outcome) {
         case AwaitOutcome::Stopped:
-            slot.owed.Owe(slot.link, owedUntil);
+            module.owed.Owe(module.link, owedUntil);
             return BlockTake::Failed;
         case AwaitOutcome::Foreign:
             continue; // a stray (another word); the answer may still come
@@ -120,9 +119,9 @@ BlockTake TakeBlock(Slot &slot, uint32_t serial, int channel, int maxCount, bool
             if (print == t_lastBlock && !repeated)
                 continue;
         }
-        const int done = ParseLocked(slot.protocol, m, length);
+        const int done = ParseLocked(module.protocol, m, length);
         t_lastBlock = print;
-        if (Stopped(slot))
+        if (Stopped(module))
             return BlockTake::Failed;
         return done == 1 ? BlockTake::Done : BlockTake::More;
     }
@@ -130,11 +129,11 @@ BlockTake TakeBlock(Slot &slot, uint32_t serial, int channel, int maxCount, bool
 
 // After a request was sent again, the answers to the earlier sends may still be on their
 // way: they are let in and dropped here, so none is taken for the next request.
-void DropLateAnswers(Slot &slot, int late, Clock::duration wireTime) {
-    CSerialLink &link = slot.link;
+void DropLateAnswers(Module &module, int late, Clock::duration wireTime) {
+    CSerialLink &link = module.link;
     const uint32_t before = link.StoredMessages();
     const auto until = Clock::now() + wireTime + kBlockReplyMargin;
-    std::atomic<int32_t> &stop = slot.table.StopFlag[slot.index];
+    std::atomic<int32_t> &stop = module.job.StopFlag;
     while (static_cast<int>(link.StoredMessages() - before) < late) {
         link.MessageReady = 0;
         if (static_cast<int>(link.StoredMessages() - before) >= late)
@@ -147,7 +146,7 @@ void DropLateAnswers(Slot &slot, int late, Clock::duration wireTime) {
 
 // Asks for samples [offset, offset + count) of a channel, again when the answer is lost,
 // empty or not the block asked for.
-BlockTake FetchBlock(Slot &slot, int channel, int offset, int count) {
+BlockTake FetchBlock(Module &module, int channel, int offset, int count) {
     const CommandFrame frame = BuildBlockRequest(channel, offset, count);
     if (frame.length == 0)
         return BlockTake::Failed;
@@ -155,45 +154,45 @@ BlockTake FetchBlock(Slot &slot, int channel, int offset, int count) {
     int unanswered = 0;
     for (int attempt = 0; attempt < kBlockAttempts; ++attempt) {
         uint32_t serial = 0;
-        if (Stopped(slot) || WriteFrame(slot.protocol, frame.data(), frame.length, serial) != 1)
+        if (Stopped(module) || WriteFrame(module.protocol, frame.data(), frame.length, serial) != 1)
             return BlockTake::Failed;
         const auto deadline = Clock::now() + BlockWireTime(count) + kBlockReplyMargin;
-        took = TakeBlock(slot, serial, channel, count, attempt > 0, deadline, deadline);
+        took = TakeBlock(module, serial, channel, count, attempt > 0, deadline, deadline);
         if (took == BlockTake::Missing)
             ++unanswered;
         else if (took != BlockTake::Wrong)
             break;
     }
     if ((took == BlockTake::Done || took == BlockTake::More) && unanswered > 0)
-        DropLateAnswers(slot, unanswered, BlockWireTime(count));
+        DropLateAnswers(module, unanswered, BlockWireTime(count));
     return took;
 }
 
 // A channel that cannot be fetched ends the job as a bad reply.
-bool FailFetch(Slot &slot) {
-    if (!Stopped(slot)) {
-        slot.table.LastError[slot.index] = kErrorBadReply;
-        slot.table.StopFlag[slot.index] = 1;
+bool FailFetch(Module &module) {
+    if (!Stopped(module)) {
+        module.job.LastError = kBadReply;
+        module.job.StopFlag = 1;
     }
     return false;
 }
 
 // Writes the sweep and takes its first block (of channel). A sweep without an answer in
 // the scan budget fails as before (-6); a wrong answer is a bad reply.
-BlockTake Sweep(Slot &slot, const CommandFrame &frame, int channel) {
+BlockTake Sweep(Module &module, const CommandFrame &frame, int channel) {
     uint32_t serial = 0;
-    if (Stopped(slot) || WriteFrame(slot.protocol, frame.data(), frame.length, serial) != 1)
+    if (Stopped(module) || WriteFrame(module.protocol, frame.data(), frame.length, serial) != 1)
         return BlockTake::Failed;
-    int factor = slot.settings.TimeoutFactor.load();
+    int factor = module.settings.TimeoutFactor.load();
     if (factor > kMaxTimeoutFactor) {
         factor = kMaxTimeoutFactor;
-        slot.settings.TimeoutFactor = factor;
+        module.settings.TimeoutFactor = factor;
     }
     const auto pass = kScanPassPerFactor * (factor <= 1 ? 1 : factor);
     const auto deadline = Clock::now() + kScanPasses * (pass + std::chrono::milliseconds(1));
-    const int first = std::min(slot.settings.SampleCount.load(), kMaxBlockSamples);
+    const int first = std::min(module.settings.SampleCount.load(), kMaxBlockSamples);
     // The module answers when the sweep (and its averaging) is over.
-    const ScanSettings &set = slot.settings;
+    const ScanSettings &set = module.settings;
     const double sweepSeconds =
         set.SweepSpeed.load() > 0 ? (static_cast<double>(set.StopWL.load()) - set.StartWL.load()) /
                                         set.SweepSpeed.load() * std::max(set.AverageCount.load(), 1)
@@ -203,140 +202,151 @@ BlockTake Sweep(Slot &slot, const CommandFrame &frame, int channel) {
                                std::clamp(sweepSeconds, 0.0, 86400.0) * 1000.0)) +
                            BlockWireTime(first) + kBlockReplyMargin;
     t_lastBlock = 0; // a new sweep: nothing taken yet
-    const BlockTake took = TakeBlock(slot, serial, channel, first, false, deadline, answerDue);
+    const BlockTake took = TakeBlock(module, serial, channel, first, false, deadline, answerDue);
     if (took == BlockTake::Wrong) {
-        FailFetch(slot);
+        FailFetch(module);
         return BlockTake::Failed;
     }
     return took == BlockTake::Missing ? BlockTake::Failed : took;
 }
 
 // Fetches the rest of a channel whose first block gave `first`.
-bool FetchRest(Slot &slot, int channel, BlockTake first) {
-    const int sampleCount = slot.settings.SampleCount.load();
+bool FetchRest(Module &module, int channel, BlockTake first) {
+    const int sampleCount = module.settings.SampleCount.load();
     int received = 0;
     BlockTake took = first;
     while (took == BlockTake::More) {
-        received += slot.data.BlockCount.load();
+        received += module.data.BlockCount.load();
         if (received >= sampleCount)
             break;
         const int count = std::min(kMaxBlockSamples, sampleCount - received);
-        took = FetchBlock(slot, channel, received, count);
+        took = FetchBlock(module, channel, received, count);
     }
     if (took == BlockTake::Wrong || took == BlockTake::Missing)
-        return FailFetch(slot);
-    return took != BlockTake::Failed && !Stopped(slot);
+        return FailFetch(module);
+    return took != BlockTake::Failed && !Stopped(module);
 }
 
-void ScanWorker(Slot slot, int32_t id) {
-    const int s = slot.index;
-    slot.table.LastError[s] = 0;
+void ScanWorker(Module &module, int32_t id) {
+    module.job.LastError = 0;
     bool ok = false;
-    const int job = slot.table.JobKind[s].load();
+    const int job = module.job.JobKind.load();
     if (job == kJobFullScan)
-        ok = RunFullScan(slot);
+        ok = RunFullScan(module);
     else if (job == kJobSingleChannel)
-        ok = RunSingleChannelScan(slot, slot.settings.Channel.load());
+        ok = RunSingleChannelScan(module, module.settings.Channel.load());
 
-    // A worker that a stop or a release has forgotten leaves the slot's values alone:
+    // A worker that a stop or a release has forgotten leaves the module's values alone:
     // they may already belong to the next job.
     int32_t expected = id;
-    if (!slot.table.WorkerId[s].compare_exchange_strong(expected, 0))
+    if (!module.job.WorkerId.compare_exchange_strong(expected, 0))
         return;
     if (job == kJobFullScan || job == kJobSingleChannel) {
         if (ok) {
-            slot.table.ScanStatus[s] = 1;
-        } else if (slot.table.ScanStatus[s].load() != -9) {
+            module.job.ScanStatus = kOk;
+        } else if (module.job.ScanStatus.load() != kStopped) {
             // A module that vanished is the reason, whatever its last reply said.
-            const int lastError = slot.link.HungUp() ? kLinkHungUp : slot.table.LastError[s].load();
-            slot.table.ScanStatus[s] = lastError != 0 ? lastError : -6;
+            const int lastError =
+                module.link.HungUp() ? kNotConnected : module.job.LastError.load();
+            module.job.ScanStatus = lastError != 0 ? lastError : kNoReply;
         }
     }
-    slot.table.StopFlag[s] = 1;
-    slot.table.JobKind[s] = 0;
+    module.job.StopFlag = 1;
+    module.job.JobKind = kNoJob;
 }
 
 } // namespace
 
-void SettlePreviousWorker(Slot &slot) {
-    if (slot.table.WorkerId[slot.index].load() == 0)
-        slot.worker.Join();
+bool StopWorker(Module &module) {
+    module.job.StopFlag = 1;
+    if (module.worker.WaitEnded(kStopGrace))
+        module.worker.JoinIfEnded();
+    if (module.job.WorkerId.load() == 0)
+        return false;
+    module.job.WorkerId = 0;
+    module.job.JobKind = kNoJob;
+    return true;
 }
 
-bool StartWorker(Slot &slot) {
-    const int s = slot.index;
-    slot.table.StopFlag[s] = 0;
-    if (slot.table.WorkerId[s].load() != 0)
+void SettlePreviousWorker(Module &module) {
+    if (module.job.WorkerId.load() == 0)
+        module.worker.Join();
+}
+
+bool StartWorker(Module &module) {
+    const int s = module.index;
+    module.job.StopFlag = 0;
+    if (module.job.WorkerId.load() != 0)
         return true; // the running worker carries on
-    slot.data.Slot = s;
+    module.data.Slot = s;
     const int32_t id = NextWorkerId();
-    slot.table.WorkerId[s] = id;
-    if (!slot.worker.Start([slot, id] { ScanWorker(slot, id); })) {
-        slot.table.WorkerId[s] = 0;
-        slot.table.StopFlag[s] = 1;
+    module.job.WorkerId = id;
+    if (!module.worker.Start([&module, id] { ScanWorker(module, id); })) {
+        module.job.WorkerId = 0;
+        module.job.StopFlag = 1;
         return false;
     }
     return true;
 }
 
-bool RunSingleChannelScan(Slot &slot, int channel) {
-    slot.link.CallbackEnabled = 0;
-    slot.data.ResetChannel(channel);
+bool RunSingleChannelScan(Module &module, int channel) {
+    module.link.CallbackEnabled = 0;
+    module.data.ResetChannel(channel);
     CommandFrame frame;
-    if (!BuildSweepFrame(slot, channel, kMaxBlockSamples, frame))
+    if (!BuildSweepFrame(module, channel, kMaxBlockSamples, frame))
         return false;
-    if (!FetchRest(slot, channel, Sweep(slot, frame, channel)))
+    if (!FetchRest(module, channel, Sweep(module, frame, channel)))
         return false;
-    if (slot.settings.RawMode.load() != 0)
-        slot.data.ConvertSingleChannel();
-    return !Stopped(slot);
+    if (module.settings.RawMode.load() != 0)
+        module.data.ConvertSingleChannel();
+    return !Stopped(module);
 }
 
-bool RunFullScan(Slot &slot) {
-    slot.link.CallbackEnabled = 0;
+bool RunFullScan(Module &module) {
+    module.link.CallbackEnabled = 0;
     CommandFrame frame;
-    if (!BuildSweepFrame(slot, kChannelRefc, kMaxBlockSamples, frame))
+    if (!BuildSweepFrame(module, kChannelRefc, kMaxBlockSamples, frame))
         return false;
-    slot.data.ResetChannel(kChannelRefc);
-    if (!FetchRest(slot, kChannelRefc, Sweep(slot, frame, kChannelRefc)) || Stopped(slot))
-        return false;
-
-    slot.data.ResetChannel(kChannelRule);
-    if (!FetchRest(slot, kChannelRule, FetchBlock(slot, kChannelRule, 0, kMaxBlockSamples)))
+    module.data.ResetChannel(kChannelRefc);
+    if (!FetchRest(module, kChannelRefc, Sweep(module, frame, kChannelRefc)) || Stopped(module))
         return false;
 
-    slot.data.EvaluateClock();
-    if (Stopped(slot))
+    module.data.ResetChannel(kChannelRule);
+    if (!FetchRest(module, kChannelRule, FetchBlock(module, kChannelRule, 0, kMaxBlockSamples)))
         return false;
-    if (slot.data.ClockValid.load() == 0) {
+
+    module.data.EvaluateClock();
+    if (Stopped(module))
+        return false;
+    if (module.data.ClockValid.load() == 0) {
         // Only a clock kind no evaluation knows leaves the clock invalid without a stop.
-        slot.table.LastError[slot.index] = kErrorUnknownClockKind;
+        module.job.LastError = kUnknownClockKind;
         return false;
     }
 
-    const int model = slot.settings.ModelType.load();
-    if (model == 1) {
+    const bool blends = ProfileOf(module.settings.ModelType.load()).blendsDetectors;
+    if (blends) {
         // The KMR-200 blends both detectors; without a CH-2 answer it goes on with CH-1.
-        slot.data.ResetChannel(kChannelTias);
-        const BlockTake first = FetchBlock(slot, kChannelTias, 0, kMaxBlockSamples);
-        if (first != BlockTake::Missing && !FetchRest(slot, kChannelTias, first))
+        module.data.ResetChannel(kChannelTias);
+        const BlockTake first = FetchBlock(module, kChannelTias, 0, kMaxBlockSamples);
+        if (first != BlockTake::Missing && !FetchRest(module, kChannelTias, first))
             return false;
     }
-    if (Stopped(slot))
+    if (Stopped(module))
         return false;
 
-    const int last = slot.settings.Channel.load() == 1 ? kChannelTias : kChannelSign;
-    slot.data.ResetChannel(last);
-    if (!FetchRest(slot, last, FetchBlock(slot, last, 0, kMaxBlockSamples)))
+    const int last = module.settings.Channel.load() == 1 ? kChannelTias : kChannelSign;
+    module.data.ResetChannel(last);
+    if (!FetchRest(module, last, FetchBlock(module, last, 0, kMaxBlockSamples)))
         return false;
 
-    if (slot.data.ClockValid.load() != 0)
-        slot.data.BuildSpectrum(kChannelRefc);
-    if (model == 1) {
-        slot.data.BuildSpectrum(kChannelTias);
-        slot.data.BuildSpectrum(kChannelSign);
+    if (module.data.ClockValid.load() != 0)
+        module.data.BuildSpectrum(kChannelRefc);
+    if (blends) {
+        module.data.BuildSpectrum(kChannelTias);
+        module.data.BuildSpectrum(kChannelSign);
     } else {
-        slot.data.BuildSpectrum(last);
+        module.data.BuildSpectrum(last);
     }
     return true;
 }

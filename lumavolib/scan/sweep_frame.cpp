@@ -1,15 +1,14 @@
 #include "scan/sweep_frame.h"
 
 #include "data/ruvize_data.h"
+#include "scan/module.h"
 #include "scan/scan_texts.h"
 #include "scan/sweep_plan.h"
-#include "slots/dialogs.h"
-#include "slots/lumavo_lib_app.h"
 
 namespace lumavo {
 
-bool BuildSweepFrame(Slot &slot, int firstKind, int firstBlockLimit, CommandFrame &frame) {
-    ScanSettings &s = slot.settings;
+bool BuildSweepFrame(Module &module, int firstKind, int firstBlockLimit, CommandFrame &frame) {
+    ScanSettings &s = module.settings;
     SweepRequest request;
     request.startWL = s.StartWL.load();
     request.stopWL = s.StopWL.load();
@@ -21,15 +20,15 @@ bool BuildSweepFrame(Slot &slot, int firstKind, int firstBlockLimit, CommandFram
 
     const SweepPlan plan = PlanSweep(request);
     if (plan.refusal == SweepRefusal::SpeedNotFixed)
-        ShowErrorBox(kFixedStepSpeedText);
+        module.reporter.Error(kFixedStepSpeedText);
     if (plan.refusal != SweepRefusal::None)
         return false;
 
     s.StopWL = plan.stopWL;
     s.TimeoutFactor = plan.timeoutFactor;
     s.SampleCount = plan.sampleCount;
-    slot.data.BuildSampleAxis(plan.sampleCount, static_cast<float>(request.startWL),
-                              static_cast<float>(plan.stopWL));
+    module.data.BuildSampleAxis(plan.sampleCount, static_cast<float>(request.startWL),
+                                static_cast<float>(plan.stopWL));
 
     SweepFrameValues values;
     values.channel = s.Channel.load();

@@ -1,4 +1,4 @@
-// The "TLSS" frame of a slot's job: plans the sweep from the slot's ScanSettings, stores
+// The "TLSS" frame of a module's job: plans the sweep from the module's ScanSettings, stores
 // SampleCount, TimeoutFactor (and a shortened StopWL), lays out the nominal sample axis
 // and builds the frame.
 #pragma once
@@ -7,10 +7,10 @@
 
 namespace lumavo {
 
-struct Slot;
+class Module;
 
 // False when the sweep is refused (too long, empty, or a fixed step at a speed without
 // one; the last shows its box whatever ShowMessages says).
-bool BuildSweepFrame(Slot &slot, int firstKind, int firstBlockLimit, CommandFrame &frame);
+bool BuildSweepFrame(Module &module, int firstKind, int firstBlockLimit, CommandFrame &frame);
 
 } // namespace lumavo

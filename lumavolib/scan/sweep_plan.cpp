@@ -1,5 +1,6 @@
 #include "scan/sweep_plan.h"
 
+#include "base/model_profile.h"
 #include "scan/fixed_step_table.h"
 
 #include <climits>
@@ -8,10 +9,6 @@
 namespace lumavo {
 
 namespace {
-
-bool HighSpeedModel(int modelType) {
-    return modelType == 1 || modelType == 4 || modelType == 5;
-}
 
 // trunc(average * seconds * scale + 0.5), the product in single precision as ever; kept
 // inside int for average counts no export lets through.
@@ -43,7 +40,7 @@ SweepPlan PlanSweep(const SweepRequest &request) {
     }
 
     if (request.stepMode == 0) {
-        int base = request.rawMode != 0 ? 5000 : (HighSpeedModel(request.modelType) ? 10000 : 9000);
+        int base = request.rawMode != 0 ? 5000 : ProfileOf(request.modelType).sweepSamples;
         // The module samples at most 20,000 times a second.
         auto rate = static_cast<long long>(static_cast<float>(base) / seconds);
         while (rate > kMaxSampleRate && base > 0) {
@@ -66,7 +63,7 @@ SweepPlan PlanSweep(const SweepRequest &request) {
         return plan;
     }
     long long count = spanNm * 1000 / step->stepPm;
-    const int cap = request.modelType == 1 ? 22000 : 9000;
+    const int cap = ProfileOf(request.modelType).fixedStepCap;
     if (count > cap) {
         count = cap;
         const int reach = cap * step->stepPm / 1000;

@@ -26,50 +26,13 @@ int DefaultFileChooser(const char * /*filter*/, const char * /*initialName*/, ch
 std::atomic<LumavoMessageHandler> g_messageHandler{DefaultMessageHandler};
 std::atomic<LumavoFileChooser> g_fileChooser{DefaultFileChooser};
 
-// The outermost holder of this thread's boxes (a plain pointer: nothing to destroy when a
-// thread ends or the library is unloaded).
-thread_local DeferredBoxes *t_holder = nullptr;
+} // namespace
 
-void ShowNow(const char *title, const char *text, BoxIcon icon) {
+void HostReporter::ShowNow(const char *title, const char *text, BoxIcon icon) {
     g_messageHandler.load()(title, text, static_cast<int>(icon));
 }
 
-} // namespace
-
-DeferredBoxes::DeferredBoxes() : outer_(t_holder) {
-    if (outer_ == nullptr)
-        t_holder = this;
-}
-
-DeferredBoxes::~DeferredBoxes() {
-    if (outer_ != nullptr)
-        return; // the outer one shows them
-    t_holder = nullptr;
-    ShowHeld();
-}
-
-void DeferredBoxes::Hold(const char *title, const char *text, BoxIcon icon) {
-    held_.push_back({title, text, icon});
-}
-
-void DeferredBoxes::ShowHeld() {
-    std::vector<Held> held;
-    held.swap(held_);
-    for (const Held &box : held)
-        ShowNow(box.title.c_str(), box.text.c_str(), box.icon);
-}
-
-void ShowBox(const char *title, const char *text, BoxIcon icon) {
-    if (DeferredBoxes *holder = t_holder) {
-        holder->Hold(title, text, icon);
-        return;
-    }
-    ShowNow(title, text, icon);
-}
-
-bool ChooseFile(const char *filter, const char *initialName, std::string &path) {
-    if (DeferredBoxes *holder = t_holder)
-        holder->ShowHeld(); // a prompt raised before the dialog is read before it
+bool HostReporter::ChooseFileNow(const char *filter, const char *initialName, std::string &path) {
     char buffer[4096] = {};
     if (g_fileChooser.load()(filter, initialName, buffer, sizeof buffer) != 1)
         return false;

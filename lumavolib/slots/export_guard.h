@@ -1,6 +1,7 @@
 // No exception may cross the C interface: an export that meets one gives its failure code.
 #pragma once
 
+#include "base/result_codes.h"
 #include "slots/lumavo_lib_app.h"
 
 namespace lumavo {

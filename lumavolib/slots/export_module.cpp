@@ -8,50 +8,50 @@
 using lumavo::CLumavoLibApp;
 
 extern "C" LUMAVO_API int Lumavo_Initialize_Connection(int handle) {
-    return lumavo::GuardedExport(-1, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kInvalidHandle, [&](CLumavoLibApp &app) {
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
-            return -1;
-        lumavo::ProtocolSlot p = app.ProtocolAt(slot);
+            return lumavo::kInvalidHandle;
+        lumavo::ProtocolSlot &p = app.ModuleAt(slot).protocol;
         if (lumavo::ConnectModule(p) != 0)
-            return 1;
+            return lumavo::kOk;
         app.ReportFailure("Failed to connect to Lumavo.");
-        return -4;
+        return lumavo::kFailed;
     });
 }
 
 extern "C" LUMAVO_API int Lumavo_Get_Info(int handle, unsigned char *info) {
-    return lumavo::GuardedExport(-1, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kInvalidHandle, [&](CLumavoLibApp &app) {
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
-            return -1;
-        if (app.Slots.Connected[slot].load() != 1)
-            return -5;
-        app.Slots.CommandAck[slot] = -4;
-        lumavo::ProtocolSlot p = app.ProtocolAt(slot);
+            return lumavo::kInvalidHandle;
+        if (app.ModuleAt(slot).job.Connected.load() != 1)
+            return lumavo::kNotConnected;
+        app.ModuleAt(slot).job.CommandAck = lumavo::kFailed;
+        lumavo::ProtocolSlot &p = app.ModuleAt(slot).protocol;
         lumavo::SnfvExchange(p);
-        if (app.Slots.CommandAck[slot].load() == -4)
-            return -4;
+        if (app.ModuleAt(slot).job.CommandAck.load() == lumavo::kFailed)
+            return lumavo::kFailed;
         if (info != nullptr)
-            std::memcpy(info, app.Docs[slot].InfoBlock, lumavo::kInfoBytesHandedOut);
-        return 1;
+            std::memcpy(info, app.ModuleAt(slot).doc.InfoBlock, lumavo::kInfoBytesHandedOut);
+        return lumavo::kOk;
     });
 }
 
 LUMAVO_API int KVR_Lumavo::Lumavo_Is_TLS_On(int handle) {
-    return lumavo::GuardedExport(-1, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kInvalidHandle, [&](CLumavoLibApp &app) {
         const int slot = app.SlotOfHandle(handle);
         if (slot < 0)
-            return -1;
-        app.Slots.CommandAck[slot] = -4;
-        lumavo::ProtocolSlot p = app.ProtocolAt(slot);
+            return lumavo::kInvalidHandle;
+        app.ModuleAt(slot).job.CommandAck = lumavo::kFailed;
+        lumavo::ProtocolSlot &p = app.ModuleAt(slot).protocol;
         lumavo::CkinExchange(p);
-        if (app.Slots.CommandAck[slot].load() == -4)
-            return -4;
-        if (app.Slots.TlsOn[slot].load() == 0) {
+        if (app.ModuleAt(slot).job.CommandAck.load() == lumavo::kFailed)
+            return lumavo::kFailed;
+        if (app.ModuleAt(slot).job.TlsOn.load() == 0) {
             app.ReportFailure("Lumavo TLS is OFF");
-            return -8;
+            return lumavo::kNoLight;
         }
-        return 1;
+        return lumavo::kOk;
     });
 }

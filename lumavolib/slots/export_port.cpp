@@ -4,16 +4,16 @@
 using lumavo::CLumavoLibApp;
 
 extern "C" LUMAVO_API int Lumavo_Initialize_Port(int portIndex) {
-    return lumavo::GuardedExport(-1,
+    return lumavo::GuardedExport(lumavo::kInvalidHandle,
                                  [&](CLumavoLibApp &app) { return app.InitializePort(portIndex); });
 }
 
 extern "C" LUMAVO_API int Lumavo_Release(int handle) {
-    return lumavo::GuardedExport(-1, [&](CLumavoLibApp &app) {
+    return lumavo::GuardedExport(lumavo::kInvalidHandle, [&](CLumavoLibApp &app) {
         if (app.SlotOfHandle(handle) < 0)
-            return -1;
+            return lumavo::kInvalidHandle;
         app.ReleaseSlot(handle);
-        return 1;
+        return lumavo::kOk;
     });
 }
 

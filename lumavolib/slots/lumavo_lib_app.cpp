@@ -4,6 +4,7 @@
 #include "protocol/frame.h"
 #include "protocol/reply_parser.h"
 #include "protocol/send.h"
+#include "scan/scan_worker.h"
 #include "slots/dialogs.h"
 
 #include <cstdint>
@@ -12,9 +13,6 @@
 namespace lumavo {
 
 namespace {
-
-// A running worker is given this long to notice StopFlag before it is forgotten.
-constexpr std::chrono::milliseconds kWorkerStopGrace{100};
 
 CLumavoLibApp theApp;
 
@@ -30,7 +28,7 @@ void ParseSlotReply(int slot) {
     try {
         // Only logged values (after a logging exchange) and the module's error reports are
         // expected unasked; any other frame nobody asked for changes nothing.
-        ProtocolSlot p = theApp.ProtocolAt(slot);
+        ProtocolSlot &p = theApp.ModuleAt(slot).protocol;
         ReplyCopy reply;
         reply.length = p.link.CopyMessage(reply.bytes.data(), kMaxMessageBytes);
         if (!MessageIs(reply.data(), reply.length, "DLOG") &&
@@ -43,23 +41,20 @@ void ParseSlotReply(int slot) {
 }
 
 CLumavoLibApp::CLumavoLibApp() {
-    for (int s = 0; s < kSlotCount; ++s) {
-        Docs[s].Bind(s, Settings[s], Slots, Globals);
-        Data[s].Bind(s, Docs[s], Settings[s], Slots, Globals);
-        handlers_[s].Bind(Docs[s], Data[s]);
-    }
+    for (int s = 0; s < kSlotCount; ++s)
+        modules_[s] = std::make_unique<Module>(s, Globals, Reporting);
     InitInstance();
 }
 
 CLumavoLibApp::~CLumavoLibApp() {
-    // Workers first (they write through the links and into the data sets), then the
-    // readers (they parse into the data sets), while all storage still stands.
-    for (int s = 0; s < kSlotCount; ++s)
-        Slots.StopFlag[s] = 1;
-    for (auto &worker : Workers)
-        worker.Join();
-    for (auto &link : Links)
-        link.Close();
+    // Every worker told first, so they all wind down together; each module then joins
+    // its worker and closes its link while everything it refers to still stands.
+    for (auto &module : modules_)
+        module->job.StopFlag = 1;
+    for (auto &module : modules_)
+        module->worker.Join();
+    for (auto &module : modules_)
+        module->link.Close();
 }
 
 void CLumavoLibApp::InitInstance() {
@@ -72,32 +67,22 @@ void CLumavoLibApp::InitInstance() {
 void CLumavoLibApp::ResetSlots() {
     PortSettings = LineSettings{921600, 8, 0, 0, 0};
     for (int s = 0; s < kSlotCount; ++s) {
-        Slots.JobKind[s] = 0;
-        Slots.StopFlag[s] = 1;
-        Slots.TlsOn[s] = 0;
-        Slots.Connected[s] = 0;
-        Slots.FclkLoaded[s] = 0;
-        Slots.ScanStatus[s] = 0;
+        JobState &job = modules_[s]->job;
+        job.JobKind = kNoJob;
+        job.StopFlag = 1;
+        job.TlsOn = 0;
+        job.Connected = 0;
+        job.FclkLoaded = 0;
+        job.ScanStatus = 0;
         Slots.Handle[s] = -1;
         Slots.PortIndex[s] = -1;
-        Slots.WorkerId[s] = 0;
-        Links[s].OnMessage = &ParseSlotReply;
+        job.WorkerId = 0;
+        modules_[s]->link.OnMessage = &ParseSlotReply;
     }
 }
 
-Slot CLumavoLibApp::SlotAt(int slot) {
-    return Slot{slot,           Slots,   Links[slot],   Docs[slot],       Data[slot],
-                Settings[slot], Globals, Workers[slot], ProtocolAt(slot), Owed[slot]};
-}
-
-ProtocolSlot CLumavoLibApp::ProtocolAt(int slot) {
-    return ProtocolSlot{slot,           Slots,           Links[slot],
-                        Settings[slot], handlers_[slot], parseMutex_[slot]};
-}
-
-void CLumavoLibApp::ReportFailure(const char *text) const {
-    if (MessagesOn())
-        ShowErrorBox(text);
+void CLumavoLibApp::ReportFailure(const char *text) {
+    Reporting.Fail(text);
 }
 
 int CLumavoLibApp::SlotOfHandle(int handle) {
@@ -113,6 +98,11 @@ int CLumavoLibApp::SlotOfHandle(int handle) {
     return -1;
 }
 
+Module *CLumavoLibApp::ModuleOfHandle(int handle) {
+    const int slot = SlotOfHandle(handle);
+    return slot < 0 ? nullptr : modules_[slot].get();
+}
+
 void CLumavoLibApp::ReleaseSlot(int handle) {
     for (int s = 0; s < kSlotCount; ++s) {
         if (Slots.Handle[s].load() == handle) {
@@ -123,32 +113,28 @@ void CLumavoLibApp::ReleaseSlot(int handle) {
 }
 
 void CLumavoLibApp::ReleaseSlotAt(int s) {
-    Slots.StopFlag[s] = 1;
-    Workers[s].WaitEnded(kWorkerStopGrace);
-    if (Slots.WorkerId[s].load() != 0) {
-        Slots.WorkerId[s] = 0;
-        Slots.JobKind[s] = 0;
-    }
-    ProtocolSlot p = ProtocolAt(s);
-    if (Links[s].InCallback()) {
+    Module &module = *modules_[s];
+    StopWorker(module);
+    ProtocolSlot &p = module.protocol;
+    if (module.link.InCallback()) {
         // The reader sits in a box (perhaps on this very thread): it cannot store a reply,
         // so waiting 12 s for one would only hold the release up.
-        Links[s].CallbackEnabled = 0;
+        module.link.CallbackEnabled = 0;
         const CommandFrame soff = BuildSimpleCommand("SOFF");
         SendCommand(p, soff.data(), soff.length, 0);
     } else {
         SendSoff(p);
     }
-    Links[s].Close();
-    Slots.TlsOn[s] = 0;
-    Slots.Connected[s] = 0;
-    Slots.ScanStatus[s] = 0;
+    module.link.Close();
+    module.job.TlsOn = 0;
+    module.job.Connected = 0;
+    module.job.ScanStatus = 0;
     Slots.Handle[s] = -1;
 }
 
 int CLumavoLibApp::InitializePort(int portIndex) {
     if (portIndex < 0)
-        return -1;
+        return kInvalidHandle;
     for (int s = 0; s < kSlotCount; ++s) {
         const int h = Slots.Handle[s].load();
         if (Slots.PortIndex[s].load() == portIndex && h >= kFirstHandle &&
@@ -162,7 +148,7 @@ int CLumavoLibApp::InitializePort(int portIndex) {
     }
     if (slot < 0) {
         ReportFailure("Invailid serial port number, can't initialize Lumavo Port.");
-        return -1;
+        return kInvalidHandle;
     }
     const int handle = kFirstHandle + slot;
     Slots.Handle[slot] = handle;
@@ -172,25 +158,25 @@ int CLumavoLibApp::InitializePort(int portIndex) {
     // on; forgotten links open on other ports, or on this port in another slot, are
     // closed so that one port never has two readers and a handle never talks to the
     // wrong module.
-    CSerialLink &link = Links[slot];
+    CSerialLink &link = modules_[slot]->link;
     if (link.IsOpen() && link.PortIndex.load() != portIndex)
         link.Close();
     for (int s = 0; s < kSlotCount; ++s) {
-        if (s != slot && Slots.Handle[s].load() == -1 && Links[s].IsOpen() &&
-            Links[s].PortIndex.load() == portIndex)
-            Links[s].Close();
+        CSerialLink &other = modules_[s]->link;
+        if (s != slot && Slots.Handle[s].load() == -1 && other.IsOpen() &&
+            other.PortIndex.load() == portIndex)
+            other.Close();
     }
     link.PortIndex = portIndex;
     link.Settings = PortSettings;
     bool opened = link.IsOpen() || link.Open() == 1;
     if (opened) {
-        ProtocolSlot p = ProtocolAt(slot);
-        SendSoff(p);
+        SendSoff(modules_[slot]->protocol);
         return handle;
     }
     ReleaseSlotAt(slot);
     ReportFailure("Failed to Initialize Lumavo Port.");
-    return -1;
+    return kInvalidHandle;
 }
 
 } // namespace lumavo

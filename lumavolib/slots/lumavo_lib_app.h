@@ -1,36 +1,19 @@
-// The library object: everything the library knows, for ten slots, in fixed storage.
-// One static instance lives from load to unload; its teardown stops and joins every
-// reader and worker before the storage goes.
+// The library object: the ten modules, the slot table that maps handles to them, and
+// what the library keeps once for all (switches, reporter, port settings). One static
+// instance lives from load to unload; its teardown stops and joins every reader and
+// worker before the modules go.
 #pragma once
 
-#include "calibration/ruvize_doc.h"
-#include "data/ruvize_data.h"
+#include "base/library_settings.h"
+#include "base/result_codes.h"
 #include "link/serial_link.h"
-#include "protocol/owed_answer.h"
-#include "protocol/protocol_slot.h"
-#include "scan/scan_settings.h"
-#include "slots/library_globals.h"
-#include "slots/slot_reply_handlers.h"
+#include "scan/module.h"
+#include "slots/dialogs.h"
 #include "slots/slot_table.h"
-#include "slots/slot_worker.h"
 
-#include <mutex>
+#include <memory>
 
 namespace lumavo {
-
-// Everything of one slot, for the code that works on a slot (exports, scan control).
-struct Slot {
-    int index;
-    SlotTable &table;
-    CSerialLink &link;
-    RUVizeDoc &doc;
-    RUVize_Data &data;
-    ScanSettings &settings;
-    LibraryGlobals &globals;
-    SlotWorker &worker;
-    ProtocolSlot protocol;
-    OwedAnswer &owed;
-};
 
 class CLumavoLibApp {
 public:
@@ -46,35 +29,28 @@ public:
     // The slot of a valid handle, else -1. A handle of a free slot shows
     // "Invailid Lumavo Handle." when messages are on; one outside 1001..1010 never does.
     int SlotOfHandle(int handle);
+    // The module of a valid handle, else nullptr (with SlotOfHandle's box).
+    Module *ModuleOfHandle(int handle);
+    Module &ModuleAt(int slot) { return *modules_[slot]; }
     // Stops the slot's job, says SOFF, closes the link, frees the slot.
     void ReleaseSlot(int handle);
     // The handle of a newly opened slot, or -1.
     int InitializePort(int portIndex);
 
-    Slot SlotAt(int slot);
-    ProtocolSlot ProtocolAt(int slot);
-    bool MessagesOn() const { return Globals.ShowMessages.load() != 0; }
+    bool MessagesOn() const { return Reporting.MessagesOn(); }
     // The "Lumavo Error" box of a failing export, when messages are on.
-    void ReportFailure(const char *text) const;
+    void ReportFailure(const char *text);
 
-    // Destroyed in reverse: links first, then data sets, then calibration records.
-    RUVizeDoc Docs[kSlotCount];
-    RUVize_Data Data[kSlotCount];
-    CSerialLink Links[kSlotCount];
-    ScanSettings Settings[kSlotCount];
+    // Before the modules, which refer to both.
+    LibrarySettings Globals;
+    HostReporter Reporting{Globals};
     SlotTable Slots;
-    LibraryGlobals Globals;
     LineSettings PortSettings;
     char LibVersion[10] = {};
-    SlotWorker Workers[kSlotCount];
-    // Held while a job starts (and while a logging job runs): one job per slot at a time.
-    std::mutex JobStart[kSlotCount];
-    OwedAnswer Owed[kSlotCount];
 
 private:
     void ReleaseSlotAt(int slot);
-    SlotReplyHandlers handlers_[kSlotCount];
-    std::mutex parseMutex_[kSlotCount];
+    std::unique_ptr<Module> modules_[kSlotCount];
 };
 
 CLumavoLibApp &TheApp();

@@ -1,5 +1,6 @@
 #include "status/status_texts.h"
 
+#include "base/result_codes.h"
 #include "calibration/calibration_texts.h"
 #include "data/data_texts.h"
 #include "protocol/reply_parser.h"
@@ -14,28 +15,28 @@ constexpr char kInvalidHandleText[] = "Invailid Lumavo Handle.";
 constexpr char kConnectFailedText[] = "Failed to connect to Lumavo.";
 
 constexpr StatusText kTexts[] = {
-    {1, "Success"},
-    {-1, kInvalidHandleText},
-    {-2, kBadParameterText},
-    {-3, kSweepOutOfRangeText},
-    {-4, kConnectFailedText},
-    {-5, kNotConnectedText},
-    {-6, "No complete reply from the module in time."},
-    {-7, "Writing to the serial port failed."},
-    {-8, kNoTlsScanText},
-    {-9, "The scan was stopped."},
-    {-10, "The module reported an error during the sweep."},
-    {-11, "The module's reply was malformed or failed its checksum."},
+    {kOk, "Success"},
+    {kInvalidHandle, kInvalidHandleText},
+    {kBadParameter, kBadParameterText},
+    {kOutOfRange, kSweepOutOfRangeText},
+    {kFailed, kConnectFailedText},
+    {kNotConnected, kNotConnectedText},
+    {kNoReply, "No complete reply from the module in time."},
+    {kWriteFailed, "Writing to the serial port failed."},
+    {kNoLight, kNoTlsScanText},
+    {kStopped, "The scan was stopped."},
+    {kModuleError, "The module reported an error during the sweep."},
+    {kBadReply, "The module's reply was malformed or failed its checksum."},
     // The box adds the measured and calibrated spacings; its fixed part is the text here.
-    {-21, "Can't get correct Frequency Clock Signal."},
-    {-22, kChannelOutOfRangeText},
-    {-23, kCh1SaturatedText},
-    {-24, kCh2SaturatedText},
-    {-25, kCh3SaturatedText},
-    {-27, kTriggerTimeoutText},
-    {-28, kSweepClockTimeoutText},
-    {-30, kJobRunningText},
-    {-31, kUnknownClockKindText},
+    {kClockSpacing, "Can't get correct Frequency Clock Signal."},
+    {kChannelNotAllowed, kChannelOutOfRangeText},
+    {kCh1Saturated, kCh1SaturatedText},
+    {kCh2Saturated, kCh2SaturatedText},
+    {kCh3Saturated, kCh3SaturatedText},
+    {kTriggerTimeout, kTriggerTimeoutText},
+    {kSweepClockTimeout, kSweepClockTimeoutText},
+    {kJobRunning, kJobRunningText},
+    {kUnknownClockKind, kUnknownClockKindText},
 };
 
 } // namespace

@@ -4,11 +4,11 @@
 
 #include "cal_image_writer.h"
 
+#include "base/job_state.h"
+#include "base/library_settings.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
-#include "scan/scan_settings.h"
 #include "slots/dialogs.h"
-#include "slots/library_globals.h"
-#include "slots/slot_table.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ protected:
         g_chooserInitialNames.clear();
         lumavo::SetMessageHandler(RecordBox);
         lumavo::SetFileChooser(AnswerChooser);
-        doc->Bind(kSlot, settings, slots, globals);
+        doc->Bind(kSlot, settings, job, reporter);
         char pattern[] = "/tmp/lumavo-cal-XXXXXX";
         dir = mkdtemp(pattern);
     }
@@ -93,8 +93,9 @@ protected:
 
     std::unique_ptr<lumavo::RUVizeDoc> doc = std::make_unique<lumavo::RUVizeDoc>();
     lumavo::ScanSettings settings;
-    lumavo::SlotTable slots;
-    lumavo::LibraryGlobals globals;
+    lumavo::JobState job;
+    lumavo::LibrarySettings globals;
+    lumavo::HostReporter reporter{globals};
     std::string dir;
 };
 

@@ -23,8 +23,7 @@ TEST_F(CalibrationTest, GoodFileFillsTheClockTable) {
     EXPECT_EQ(g_chooserInitialNames[0], "*.fclk");
     EXPECT_TRUE(g_boxes.empty());
 
-    EXPECT_EQ(slots.FclkLoaded[kSlot].load(), 1);
-    EXPECT_EQ(slots.FclkLoaded[kSlot - 1].load(), 0);
+    EXPECT_EQ(job.FclkLoaded.load(), 1);
     EXPECT_EQ(doc->ClockCount, 101);
     EXPECT_EQ(doc->ClockTable[0], 191000000);
     EXPECT_EQ(doc->ClockTable[100], 196000000);
@@ -90,10 +89,10 @@ TEST_F(CalibrationTest, BadFilesAreRefusedAndLeaveThePreviousTable) {
     for (const BadFileCase &c : cases) {
         SCOPED_TRACE(c.name);
         g_boxes.clear();
-        slots.FclkLoaded[kSlot] = 1;
+        job.FclkLoaded = 1;
         g_chosenPath = WriteFile("bad" + std::to_string(n++) + ".fclk", c.bytes);
         EXPECT_EQ(doc->LoadFrequencyClockFile(), 0);
-        EXPECT_EQ(slots.FclkLoaded[kSlot].load(), 0);
+        EXPECT_EQ(job.FclkLoaded.load(), 0);
         ASSERT_EQ(g_boxes.size(), 1u);
         EXPECT_EQ(g_boxes[0].text, kWrongFile);
         EXPECT_NE(g_boxes[0].title, "Lumavo Error");
@@ -105,13 +104,13 @@ TEST_F(CalibrationTest, BadFilesAreRefusedAndLeaveThePreviousTable) {
 }
 
 TEST_F(CalibrationTest, CancelledOrMissingFileFailsSilently) {
-    slots.FclkLoaded[kSlot] = 1;
+    job.FclkLoaded = 1;
     EXPECT_EQ(doc->LoadFrequencyClockFile(), 0); // cancelled
-    EXPECT_EQ(slots.FclkLoaded[kSlot].load(), 1) << "a cancelled dialog changes nothing";
+    EXPECT_EQ(job.FclkLoaded.load(), 1) << "a cancelled dialog changes nothing";
 
     g_chosenPath = dir + "/does-not-exist.fclk";
     EXPECT_EQ(doc->LoadFrequencyClockFile(), 0);
-    EXPECT_EQ(slots.FclkLoaded[kSlot].load(), 0);
+    EXPECT_EQ(job.FclkLoaded.load(), 0);
     EXPECT_TRUE(g_boxes.empty());
 }
 
@@ -120,7 +119,7 @@ TEST_F(CalibrationTest, ExternalClockModelsAskForTheFileWhateverShowMessagesSays
         SCOPED_TRACE(model);
         g_boxes.clear();
         g_chooserFilters.clear();
-        slots.FclkLoaded[kSlot] = 0;
+        job.FclkLoaded = 0;
         globals.ShowMessages = 0;
 
         g_chosenPath.clear();
@@ -141,7 +140,7 @@ TEST_F(CalibrationTest, ExternalClockModelsAskForTheFileWhateverShowMessagesSays
         EXPECT_EQ(Deliver(CalImageWriter::Typical(model)), 1);
         ASSERT_EQ(g_boxes.size(), 1u);
         EXPECT_EQ(g_boxes[0].text, kPrompt);
-        EXPECT_EQ(slots.FclkLoaded[kSlot].load(), 1);
+        EXPECT_EQ(job.FclkLoaded.load(), 1);
 
         // Once the file is loaded the table reloads without asking again.
         g_boxes.clear();

@@ -1,4 +1,5 @@
 // Receiving, verifying and decoding calibration tables built by an independent writer.
+#include "base/model_profile.h"
 #include "calibration_fixture.h"
 
 #include <algorithm>
@@ -105,9 +106,6 @@ TEST_F(CalibrationTest, GoodTableFillsTheRecordAndTheJobRecord) {
     EXPECT_EQ(doc->ClockOffset, 77);
 
     EXPECT_STREQ(doc->ModelName, "KMR-200");
-    EXPECT_EQ(globals.SaturationLimitCh1.load(), 47800);
-    EXPECT_EQ(globals.SaturationLimitCh2.load(), 48000);
-    EXPECT_EQ(globals.SaturationLimitCh3.load(), 48000);
 
     // The image kept is the module's logical, big-endian table.
     EXPECT_EQ(doc->TableWords[1024 / 2], static_cast<uint16_t>(-500));
@@ -291,7 +289,7 @@ struct ModelCase {
     int32_t limits[3];
 };
 
-TEST_F(CalibrationTest, ModelTypeNamesTheModuleAndSetsTheLimitsForAllSlots) {
+TEST_F(CalibrationTest, ModelTypeNamesTheModuleAndGivesItsOwnLimits) {
     const ModelCase cases[] = {
         {0, "KMR-100", {15800, 15800, 15800}},   {1, "KMR-200", {47800, 48000, 48000}},
         {2, "KMR-100DC", {15800, 15800, 15800}}, {3, "KMR-100M", {15800, 15800, 15800}},
@@ -300,20 +298,17 @@ TEST_F(CalibrationTest, ModelTypeNamesTheModuleAndSetsTheLimitsForAllSlots) {
     };
     for (const ModelCase &c : cases) {
         SCOPED_TRACE(c.type);
-        // Start from the other family's limits so that each case must set them.
-        globals.SaturationLimitCh1 = c.limits[0] == 15800 ? 47800 : 15800;
-        globals.SaturationLimitCh2 = 1;
-        globals.SaturationLimitCh3 = 1;
         std::memset(doc->ModelName, 'x', sizeof doc->ModelName);
-        slots.FclkLoaded[kSlot] = 1; // no file prompt here
+        job.FclkLoaded = 1; // no file prompt here
         ASSERT_EQ(Deliver(CalImageWriter::Typical(c.type)), 1);
         EXPECT_EQ(settings.ModelType.load(), c.type);
         EXPECT_EQ(std::string(doc->ModelName, strnlen(doc->ModelName, 20)), c.name);
         EXPECT_TRUE(std::all_of(doc->ModelName + std::strlen(c.name), doc->ModelName + 20,
                                 [](char ch) { return ch == 0; }));
-        EXPECT_EQ(globals.SaturationLimitCh1.load(), c.limits[0]);
-        EXPECT_EQ(globals.SaturationLimitCh2.load(), c.limits[1]);
-        EXPECT_EQ(globals.SaturationLimitCh3.load(), c.limits[2]);
+        const lumavo::ModelProfile &profile = lumavo::ProfileOf(settings.ModelType);
+        EXPECT_EQ(profile.saturationCh1, c.limits[0]);
+        EXPECT_EQ(profile.saturationCh2, c.limits[1]);
+        EXPECT_EQ(profile.saturationCh3, c.limits[2]);
     }
     EXPECT_TRUE(g_boxes.empty());
 }

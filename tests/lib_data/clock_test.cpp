@@ -104,7 +104,7 @@ TEST_P(ClockKindTest, FringesGetTheWavelengthsTheSweepReallyHadThere) {
     ASSERT_EQ(data->ClockValid, 1)
         << (g_boxes.empty() ? "" : g_boxes[0].text) << " centres " << data->CentreCount << " valid "
         << data->ValidPeaks << " peaks " << data->PeakCount << " valleys " << data->ValleyCount;
-    EXPECT_EQ(slots.LastError[kSlot], 0);
+    EXPECT_EQ(job.LastError, 0);
     EXPECT_TRUE(g_boxes.empty());
     // Every fringe of the sweep but the partial ones at its ends.
     const double fringes = (kLightGhzNm / c.startNm - kLightGhzNm / c.stopNm) / 50.0;
@@ -229,8 +229,8 @@ TEST_P(SpacingTest, MeanSpacingIsHeldAgainstTheCalibration) {
     ScanClock(sweep, Clock{GridLines(185000.0, c.clockSpacing, 200000.0)});
 
     EXPECT_EQ(data->ClockValid, c.fails ? 0 : 1);
-    EXPECT_EQ(slots.LastError[kSlot], c.fails ? -21 : 0);
-    EXPECT_EQ(slots.StopFlag[kSlot], c.fails ? 1 : 0);
+    EXPECT_EQ(job.LastError, c.fails ? -21 : 0);
+    EXPECT_EQ(job.StopFlag, c.fails ? 1 : 0);
     if (!c.fails) {
         EXPECT_TRUE(g_boxes.empty());
         return;
@@ -319,7 +319,7 @@ TEST_P(TooFewFringesTest, FailTheClockInsteadOfReadingUnwrittenEntries) {
 
     EXPECT_EQ(data->ValidPeaks, c.fringes);
     EXPECT_EQ(data->ClockValid, 0);
-    EXPECT_EQ(slots.LastError[kSlot], -21);
+    EXPECT_EQ(job.LastError, -21);
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_NE(g_boxes[0].text.find(std::string("Measured FSR = ") + c.measured + "GHz"),
               std::string::npos)
@@ -338,14 +338,14 @@ TEST_F(ClockTest, StopAlreadySetLeavesEverythingAsItWas) {
     data->SegmentCount = 42;
     data->ValidPeaks = 9;
     data->ClockValid = 1;
-    slots.StopFlag[kSlot] = 1;
+    job.StopFlag = 1;
     settings.StartWL = 1520;
     settings.StopWL = 1570;
     data->EvaluateClock();
     EXPECT_EQ(data->SegmentCount, 42);
     EXPECT_EQ(data->ValidPeaks, 9);
     EXPECT_EQ(data->ClockValid, 1);
-    EXPECT_EQ(slots.LastError[kSlot], 0);
+    EXPECT_EQ(job.LastError, 0);
     EXPECT_TRUE(g_boxes.empty());
 }
 
@@ -354,8 +354,8 @@ TEST_F(ClockTest, UnknownClockKindBuildsNoSpectraAndSaysNothing) {
     Sweep sweep;
     ScanClock(sweep, GridClock());
     EXPECT_EQ(data->ClockValid, 0);
-    EXPECT_EQ(slots.StopFlag[kSlot], 0);
-    EXPECT_EQ(slots.LastError[kSlot], 0);
+    EXPECT_EQ(job.StopFlag, 0);
+    EXPECT_EQ(job.LastError, 0);
     EXPECT_TRUE(g_boxes.empty());
     data->OutCount = 5;
     data->BuildSpectrum(lumavo::kDataSign);
@@ -370,7 +370,7 @@ TEST_F(ClockTest, TableKindWithoutUsableTableFailsTheClock) {
     Sweep sweep;
     ScanClock(sweep, GridClock());
     EXPECT_EQ(data->ClockValid, 0);
-    EXPECT_EQ(slots.LastError[kSlot], -21);
+    EXPECT_EQ(job.LastError, -21);
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 
 #include "reply_frames.h"
 
+#include "base/job_state.h"
+#include "base/library_settings.h"
+#include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
-#include "scan/scan_settings.h"
 #include "slots/dialogs.h"
-#include "slots/library_globals.h"
-#include "slots/slot_table.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +46,10 @@ protected:
     void SetUp() override {
         g_boxes.clear();
         lumavo::SetMessageHandler(RecordBox);
-        doc->Bind(kSlot, settings, slots, globals);
-        data->Bind(kSlot, *doc, settings, slots, globals);
-        slots.StopFlag[kSlot] = 0;
-        slots.LastError[kSlot] = 0;
+        doc->Bind(kSlot, settings, job, reporter);
+        data->Bind(kSlot, *doc, settings, job, globals, reporter);
+        job.StopFlag = 0;
+        job.LastError = 0;
     }
 
     void TearDown() override { lumavo::SetMessageHandler(nullptr); }
@@ -74,8 +74,9 @@ protected:
     std::unique_ptr<lumavo::RUVizeDoc> doc = std::make_unique<lumavo::RUVizeDoc>();
     std::unique_ptr<lumavo::RUVize_Data> data = std::make_unique<lumavo::RUVize_Data>();
     lumavo::ScanSettings settings;
-    lumavo::SlotTable slots;
-    lumavo::LibraryGlobals globals;
+    lumavo::JobState job;
+    lumavo::LibrarySettings globals;
+    lumavo::HostReporter reporter{globals};
 };
 
 } // namespace datatest

@@ -127,14 +127,14 @@ TEST_F(SampleCodingTest, MalformedBlocksStopTheScanAsBadReplies) {
     data->ResetChannel(kDataSign);
     const std::vector<uint8_t> tooShort = {0xAA, 'S', 'I', 'G', 'N', 0, 1, 0, 0};
     EXPECT_EQ(Decode(tooShort, kDataSign), 0);
-    EXPECT_EQ(slots.LastError[kSlot], -11);
-    EXPECT_EQ(slots.StopFlag[kSlot], 1);
+    EXPECT_EQ(job.LastError, -11);
+    EXPECT_EQ(job.StopFlag, 1);
 
-    slots.StopFlag[kSlot] = 0;
-    slots.LastError[kSlot] = 0;
+    job.StopFlag = 0;
+    job.LastError = 0;
     auto message = SampleBlock(kDataSign, 0, {1, 2, 3}, 40); // promises 40 samples
     EXPECT_EQ(Decode(message, kDataSign), 0);
-    EXPECT_EQ(slots.LastError[kSlot], -11);
+    EXPECT_EQ(job.LastError, -11);
     EXPECT_EQ(data->SignSampleCount, 0);
 }
 
@@ -149,7 +149,6 @@ struct SaturationCase {
     const char *name;
     int model;
     int channel;
-    int limitCh1, limitCh2, limitCh3;
     uint16_t peak; // raw sample in the second block
     int error;     // 0: none
     const char *text;
@@ -164,20 +163,17 @@ TEST_P(SaturationTest, IsJudgedWhenTheChannelCompletes) {
     const SaturationCase c = GetParam();
     settings.ModelType = c.model;
     settings.SampleCount = 8;
-    globals.SaturationLimitCh1 = c.limitCh1;
-    globals.SaturationLimitCh2 = c.limitCh2;
-    globals.SaturationLimitCh3 = c.limitCh3;
     globals.ShowMessages = 0; // shown whatever the flag says
     data->ResetChannel(c.channel);
 
     // The peak arrives in the first block; nothing is judged until the last one.
     EXPECT_EQ(Decode(SampleBlock(c.channel, 0, {10, c.peak, 10, 10}), c.channel), 0);
-    EXPECT_EQ(slots.LastError[kSlot], 0);
+    EXPECT_EQ(job.LastError, 0);
     EXPECT_TRUE(g_boxes.empty());
 
     EXPECT_EQ(Decode(SampleBlock(c.channel, 0, {10, 10, 10, 10}), c.channel), 1);
-    EXPECT_EQ(slots.LastError[kSlot], c.error);
-    EXPECT_EQ(slots.StopFlag[kSlot], c.error != 0 ? 1 : 0);
+    EXPECT_EQ(job.LastError, c.error);
+    EXPECT_EQ(job.StopFlag, c.error != 0 ? 1 : 0);
     if (c.error == 0) {
         EXPECT_TRUE(g_boxes.empty());
         return;
@@ -200,18 +196,17 @@ constexpr const char *kCh3 =
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, SaturationTest,
-    ::testing::Values(
-        SaturationCase{"Ch1AtLimit", 1, kDataSign, 47800, 48000, 48000, 47800, 0, nullptr},
-        SaturationCase{"Ch1AboveLimit", 1, kDataSign, 47800, 48000, 48000, 47801, -23, kCh1},
-        SaturationCase{"Ch2AtLimit", 0, kDataTias, 15800, 15800, 15800, 15800, 0, nullptr},
-        SaturationCase{"Ch2AboveLimit", 2, kDataTias, 15800, 15800, 15800, 15801, -24, kCh2},
-        SaturationCase{"Ch3AboveLimit", 0, kDataRef, 15800, 15800, 15800, 15801, -25, kCh3},
-        // Log-coded: 10000·log10(65535) = 48164.8 passes 48000, 63095 (just under
-        // 10^4.8) does not.
-        SaturationCase{"Ch3LogAboveLimit", 1, kDataRef, 47800, 48000, 48000, 65535, -25, kCh3},
-        SaturationCase{"Ch3LogBelowLimit", 1, kDataRef, 47800, 48000, 48000, 63095, 0, nullptr},
-        SaturationCase{"Ch2LogAboveLimit", 1, kDataTias, 47800, 48000, 48000, 65535, -24, kCh2},
-        SaturationCase{"ClockHasNoLimit", 0, kDataClock, 15800, 15800, 15800, 65535, 0, nullptr}),
+    ::testing::Values(SaturationCase{"Ch1AtLimit", 1, kDataSign, 47800, 0, nullptr},
+                      SaturationCase{"Ch1AboveLimit", 1, kDataSign, 47801, -23, kCh1},
+                      SaturationCase{"Ch2AtLimit", 0, kDataTias, 15800, 0, nullptr},
+                      SaturationCase{"Ch2AboveLimit", 2, kDataTias, 15801, -24, kCh2},
+                      SaturationCase{"Ch3AboveLimit", 0, kDataRef, 15801, -25, kCh3},
+                      // Log-coded: 10000·log10(65535) = 48164.8 passes 48000, 63095 (just under
+                      // 10^4.8) does not.
+                      SaturationCase{"Ch3LogAboveLimit", 1, kDataRef, 65535, -25, kCh3},
+                      SaturationCase{"Ch3LogBelowLimit", 1, kDataRef, 63095, 0, nullptr},
+                      SaturationCase{"Ch2LogAboveLimit", 1, kDataTias, 65535, -24, kCh2},
+                      SaturationCase{"ClockHasNoLimit", 0, kDataClock, 65535, 0, nullptr}),
     CaseName());
 
 struct CompensationCase {

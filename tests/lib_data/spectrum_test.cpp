@@ -222,9 +222,6 @@ TEST_F(SpectrumTest, InvalidCorrectionAxisSkipsTheCorrection) {
 
 TEST_F(SpectrumTest, Kmr200BlendsTheTwoDetectorsByLevel) {
     settings.ModelType = 1;
-    globals.SaturationLimitCh1 = 47800;
-    globals.SaturationLimitCh2 = 48000;
-    globals.SaturationLimitCh3 = 48000;
     // Log-coded CH-2 and CH-3 (10000·log10 counts), CH-1 linear: tables to match, all
     // with the record's one breakpoint count.
     const LevelTable logCoded{{45000, 40000, 35000, 30000, 25000, 20000, 15000},

@@ -10,9 +10,6 @@ class ScanAllocationTest : public SweepTest {};
 
 TEST_F(ScanAllocationTest, FullScanProcessingAllocatesNothing) {
     settings.ModelType = 1;
-    globals.SaturationLimitCh1 = 47800;
-    globals.SaturationLimitCh2 = 48000;
-    globals.SaturationLimitCh3 = 48000;
     doc->ClockKind = 0;
     doc->BreakpointCount = 2;
     doc->RefPoints[1] = 10;

@@ -48,35 +48,37 @@ protected:
     void SetUp() override {
         g_boxes.clear();
         lumavo::SetMessageHandler(&RecordBox);
-        table.StopFlag[kSlot] = 0;
-        table.LastError[kSlot] = 0;
+        job.StopFlag = 0;
+        job.LastError = 0;
     }
     void TearDown() override { lumavo::SetMessageHandler(nullptr); }
     int Parse(const std::vector<uint8_t> &m) {
-        return lumavo::ParseMessage(kSlot, table, handlers, m.data(), static_cast<int>(m.size()));
+        return lumavo::ParseMessage(job, handlers, reporter, m.data(), static_cast<int>(m.size()));
     }
-    lumavo::SlotTable table;
+    lumavo::JobState job;
     RecordingHandlers handlers;
+    lumavo::LibrarySettings library;
+    lumavo::HostReporter reporter{library};
 };
 
 TEST_F(ParseTest, BadChecksumStopsTheJob) {
     auto m = ModuleFrame("SIGN", {0, 10, 1, 500});
     m.back() += 1;
     EXPECT_EQ(Parse(m), 0);
-    EXPECT_EQ(table.StopFlag[kSlot].load(), 1);
-    EXPECT_EQ(table.LastError[kSlot].load(), -11);
+    EXPECT_EQ(job.StopFlag.load(), 1);
+    EXPECT_EQ(job.LastError.load(), -11);
     EXPECT_TRUE(handlers.calls.empty());
 }
 
 TEST_F(ParseTest, UnknownWordIsAnErrorButDoesNotStop) {
     EXPECT_EQ(Parse(ModuleFrame("XYZW", {0, 1})), 0);
-    EXPECT_EQ(table.LastError[kSlot].load(), -11);
-    EXPECT_EQ(table.StopFlag[kSlot].load(), 0);
+    EXPECT_EQ(job.LastError.load(), -11);
+    EXPECT_EQ(job.StopFlag.load(), 0);
     // "TRIG" is known only as an error report: with status 0 it is just unknown.
-    table.LastError[kSlot] = 0;
+    job.LastError = 0;
     EXPECT_EQ(Parse(ModuleFrame("TRIG", {0})), 0);
-    EXPECT_EQ(table.LastError[kSlot].load(), -11);
-    EXPECT_EQ(table.StopFlag[kSlot].load(), 0);
+    EXPECT_EQ(job.LastError.load(), -11);
+    EXPECT_EQ(job.StopFlag.load(), 0);
     EXPECT_TRUE(g_boxes.empty());
 }
 
@@ -91,8 +93,8 @@ class TrigTest : public ParseTest, public ::testing::WithParamInterface<TrigCase
 TEST_P(TrigTest, ErrorReportSetsCodeAndBox) {
     const TrigCase &c = GetParam();
     EXPECT_EQ(Parse(ModuleFrame("TRIG", {c.status})), 0);
-    EXPECT_EQ(table.StopFlag[kSlot].load(), 1);
-    EXPECT_EQ(table.LastError[kSlot].load(), c.lastError);
+    EXPECT_EQ(job.StopFlag.load(), 1);
+    EXPECT_EQ(job.LastError.load(), c.lastError);
     if (c.box == nullptr) {
         EXPECT_TRUE(g_boxes.empty());
     } else {
@@ -110,12 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         TrigCase{9, -10, nullptr}, TrigCase{1, -10, nullptr}));
 
 TEST_F(ParseTest, ErrorStatusOnOtherWordsStopsButKeepsLastError) {
-    table.LastError[kSlot] = -3;
+    job.LastError = -3;
     auto m = ModuleFrame("CKIN", {2, 1});
     m.back() += 1; // the checksum is not looked at when the status is not 0
     EXPECT_EQ(Parse(m), 0);
-    EXPECT_EQ(table.StopFlag[kSlot].load(), 1);
-    EXPECT_EQ(table.LastError[kSlot].load(), -3);
+    EXPECT_EQ(job.StopFlag.load(), 1);
+    EXPECT_EQ(job.LastError.load(), -3);
     EXPECT_TRUE(handlers.calls.empty());
 }
 
@@ -137,41 +139,41 @@ TEST_F(ParseTest, SampleBlocksGoToTheirChannelWithTheirResult) {
 
 TEST_F(ParseTest, SampleBlockShorterThanItsCountIsRejected) {
     EXPECT_EQ(Parse(ModuleFrame("SIGN", {0, 12, 3, 100, 200})), 0);
-    EXPECT_EQ(table.LastError[kSlot].load(), -11);
-    EXPECT_EQ(table.StopFlag[kSlot].load(), 1);
+    EXPECT_EQ(job.LastError.load(), -11);
+    EXPECT_EQ(job.StopFlag.load(), 1);
     EXPECT_TRUE(handlers.calls.empty());
 }
 
 TEST_F(ParseTest, LaserInputComesFromByteTen) {
     EXPECT_EQ(Parse(ModuleFrame("CKIN", {0, 0x0101})), 1);
-    EXPECT_EQ(table.TlsOn[kSlot].load(), 1);
+    EXPECT_EQ(job.TlsOn.load(), 1);
     EXPECT_EQ(Parse(ModuleFrame("CKIN", {0, 0x0100})), 1);
-    EXPECT_EQ(table.TlsOn[kSlot].load(), 0);
+    EXPECT_EQ(job.TlsOn.load(), 0);
 }
 
 TEST_F(ParseTest, CalibrationPageSevenDecidesTheConnection) {
     handlers.pageResult = 0;
     EXPECT_EQ(Parse(ModuleFrame("CTAB", {0, 0, 3})), 1); // pages before the last: always 1
-    EXPECT_EQ(table.Connected[kSlot].load(), 0);
+    EXPECT_EQ(job.Connected.load(), 0);
     EXPECT_EQ(Parse(ModuleFrame("CTAB", {0, 0, 7})), 0);
-    EXPECT_EQ(table.Connected[kSlot].load(), 0);
+    EXPECT_EQ(job.Connected.load(), 0);
     handlers.pageResult = 1;
     EXPECT_EQ(Parse(ModuleFrame("CTAB", {0, 0, 7})), 1);
-    EXPECT_EQ(table.Connected[kSlot].load(), 1);
+    EXPECT_EQ(job.Connected.load(), 1);
     EXPECT_EQ(handlers.calls.size(), 3u);
 }
 
 TEST_F(ParseTest, LoggingReplySetsResultsOnlyWithValues) {
-    table.ScanStatus[kSlot] = 0;
-    table.LogResult[kSlot] = 0;
+    job.ScanStatus = 0;
+    job.LogResult = 0;
     EXPECT_EQ(Parse(ModuleFrame("DLOG", {0, 0})), 1);
     EXPECT_EQ(handlers.calls, (std::vector<std::string>{"count0"}));
-    EXPECT_EQ(table.ScanStatus[kSlot].load(), 0);
+    EXPECT_EQ(job.ScanStatus.load(), 0);
     handlers.calls.clear();
     EXPECT_EQ(Parse(ModuleFrame("DLOG", {0, 2, 111, 222})), 1);
     EXPECT_EQ(handlers.calls, (std::vector<std::string>{"count2", "log"}));
-    EXPECT_EQ(table.ScanStatus[kSlot].load(), 1);
-    EXPECT_EQ(table.LogResult[kSlot].load(), 1);
+    EXPECT_EQ(job.ScanStatus.load(), 1);
+    EXPECT_EQ(job.LogResult.load(), 1);
 }
 
 TEST_F(ParseTest, IdentityHandsOnEightyBytes) {
@@ -185,7 +187,7 @@ TEST_F(ParseTest, IdentityHandsOnEightyBytes) {
 TEST_F(ParseTest, TooShortForAStatusWordIsRejected) {
     const std::vector<uint8_t> m{0xAA, 'C', 'K', 'I', 'N', 0, 0};
     EXPECT_EQ(Parse(m), 0);
-    EXPECT_EQ(table.LastError[kSlot].load(), -11);
+    EXPECT_EQ(job.LastError.load(), -11);
     EXPECT_EQ(Parse(ModuleFrame("CKIN", {0})), 0); // no word 1 to take the laser input from
     EXPECT_TRUE(handlers.calls.empty());
 }

@@ -2,6 +2,7 @@
 #include "protocol/frame.h"
 #include "protocol/send.h"
 #include "pty_pair.h"
+#include "slots/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override {
         link.PortIndex = 0;
         ASSERT_EQ(link.Open(), 1);
-        table.StopFlag[kSlot] = 0;
+        job.StopFlag = 0;
     }
     // Plays the module: answers the next frame after a delay.
     std::thread answerAfter(std::chrono::milliseconds delay, std::vector<uint8_t> reply) {
@@ -41,11 +42,13 @@ protected:
 
     kmrtest::PtyPair pty{0};
     lumavo::CSerialLink link;
-    lumavo::SlotTable table;
+    lumavo::JobState job;
     lumavo::ScanSettings settings;
     NoHandlers handlers;
     std::mutex parseMutex;
-    lumavo::ProtocolSlot slot{kSlot, table, link, settings, handlers, parseMutex};
+    lumavo::LibrarySettings library;
+    lumavo::HostReporter reporter{library};
+    lumavo::ProtocolSlot slot{kSlot, job, link, settings, handlers, parseMutex, reporter};
     const lumavo::CommandFrame soff = lumavo::BuildSimpleCommand("SOFF");
 };
 
@@ -93,7 +96,7 @@ TEST_F(SendTest, ScanRequestEndsWithinMillisecondsOfStop) {
     std::thread stopper([&] {
         std::this_thread::sleep_for(100ms);
         stoppedAt = Clock::now().time_since_epoch().count();
-        table.StopFlag[kSlot] = 1;
+        job.StopFlag = 1;
     });
     EXPECT_EQ(lumavo::SendScanRequest(slot, soff.data(), soff.length), 0);
     const auto returnedAt = Clock::now();
@@ -113,7 +116,7 @@ TEST_F(SendTest, ScanRequestClampsTheTimeoutFactorAndTakesTheReply) {
     module.join();
 
     settings.TimeoutFactor = 50;
-    table.StopFlag[kSlot] = 1; // already stopped: no wait at all
+    job.StopFlag = 1; // already stopped: no wait at all
     const auto again = Clock::now();
     EXPECT_EQ(lumavo::SendScanRequest(slot, soff.data(), soff.length), 0);
     EXPECT_LT(Clock::now() - again, 50ms);

@@ -1,4 +1,4 @@
-#include "slots/slot_worker.h"
+#include "scan/module_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(SlotWorker, AStopThatTimesOutForgetsTheJobButTheNextStartWaitsForIt) {
-    lumavo::SlotWorker worker;
+TEST(ModuleWorker, AStopThatTimesOutForgetsTheJobButTheNextStartWaitsForIt) {
+    lumavo::ModuleWorker worker;
     std::atomic<bool> release{false};
     std::atomic<int> firstEnded{0};
     ASSERT_TRUE(worker.Start([&] {
@@ -30,8 +30,8 @@ TEST(SlotWorker, AStopThatTimesOutForgetsTheJobButTheNextStartWaitsForIt) {
     EXPECT_FALSE(worker.Running());
 }
 
-TEST(SlotWorker, WaitEndedReturnsAsSoonAsTheJobEnds) {
-    lumavo::SlotWorker worker;
+TEST(ModuleWorker, WaitEndedReturnsAsSoonAsTheJobEnds) {
+    lumavo::ModuleWorker worker;
     EXPECT_TRUE(worker.WaitEnded(0ms)); // nothing runs
     ASSERT_TRUE(worker.Start([] { std::this_thread::sleep_for(20ms); }));
     const auto start = std::chrono::steady_clock::now();
@@ -39,10 +39,10 @@ TEST(SlotWorker, WaitEndedReturnsAsSoonAsTheJobEnds) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 }
 
-TEST(SlotWorker, DestructionJoinsARunningJob) {
+TEST(ModuleWorker, DestructionJoinsARunningJob) {
     std::atomic<bool> ended{false};
     {
-        lumavo::SlotWorker worker;
+        lumavo::ModuleWorker worker;
         ASSERT_TRUE(worker.Start([&] {
             std::this_thread::sleep_for(30ms);
             ended = true;

@@ -1,4 +1,4 @@
-// A slot's reply handlers: sample blocks and logged values go to its data set,
+// A module's reply handlers: sample blocks and logged values go to its data set,
 // calibration pages to its calibration record, identity into the information block.
 #pragma once
 
@@ -9,7 +9,7 @@ namespace lumavo {
 class RUVizeDoc;
 class RUVize_Data;
 
-class SlotReplyHandlers final : public ReplyHandlers {
+class ModuleReplyHandlers final : public ReplyHandlers {
 public:
     void Bind(RUVizeDoc &doc, RUVize_Data &data) {
         doc_ = &doc;

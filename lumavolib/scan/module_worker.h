@@ -1,6 +1,6 @@
-// The thread of a slot's scan worker. A stop may forget a worker that does not end
+// The thread of a module's worker. A stop may forget a worker that does not end
 // within its grace time; the thread is still owned here, so it is joined before the
-// next worker of the slot starts (it cannot write into the next job's results) and at
+// module's next worker starts (it cannot write into the next job's results) and at
 // teardown (no thread runs after the library is unloaded).
 #pragma once
 
@@ -12,12 +12,12 @@
 
 namespace lumavo {
 
-class SlotWorker {
+class ModuleWorker {
 public:
-    SlotWorker() = default;
-    ~SlotWorker() { Join(); }
-    SlotWorker(const SlotWorker &) = delete;
-    SlotWorker &operator=(const SlotWorker &) = delete;
+    ModuleWorker() = default;
+    ~ModuleWorker() { Join(); }
+    ModuleWorker(const ModuleWorker &) = delete;
+    ModuleWorker &operator=(const ModuleWorker &) = delete;
 
     // Joins the slot's previous worker (it must already have been told to stop), then
     // runs job on a new thread. False when the thread cannot be started.

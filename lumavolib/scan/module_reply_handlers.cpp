@@ -1,4 +1,4 @@
-#include "slots/slot_reply_handlers.h"
+#include "scan/module_reply_handlers.h"
 
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
@@ -6,25 +6,25 @@
 
 namespace lumavo {
 
-int SlotReplyHandlers::OnSampleBlock(int channelCode, const uint8_t *message, int length) {
+int ModuleReplyHandlers::OnSampleBlock(int channelCode, const uint8_t *message, int length) {
     return data_->DecodeSampleBlock(message, length, channelCode);
 }
 
-int SlotReplyHandlers::OnCalibrationPage(const uint8_t *message, int length) {
+int ModuleReplyHandlers::OnCalibrationPage(const uint8_t *message, int length) {
     return doc_->StoreCalibrationPage(message, length);
 }
 
-void SlotReplyHandlers::OnIdentity(const uint8_t *identity, int length) {
+void ModuleReplyHandlers::OnIdentity(const uint8_t *identity, int length) {
     const InfoBlockSource source{doc_->ModelName,    doc_->ModelType(), doc_->PowerRefStart,
                                  doc_->PowerRefStop, doc_->FclkStart,   doc_->FclkStop};
     BuildInfoBlock(identity, length, source, doc_->InfoBlock);
 }
 
-void SlotReplyHandlers::StoreLogCount(int count) {
+void ModuleReplyHandlers::StoreLogCount(int count) {
     data_->BlockCount = count;
 }
 
-int SlotReplyHandlers::OnLogBlock(const uint8_t *message, int length) {
+int ModuleReplyHandlers::OnLogBlock(const uint8_t *message, int length) {
     return data_->DecodeLogBlock(message, length);
 }
 

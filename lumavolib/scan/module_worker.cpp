@@ -1,8 +1,8 @@
-#include "slots/slot_worker.h"
+#include "scan/module_worker.h"
 
 namespace lumavo {
 
-bool SlotWorker::Start(std::function<void()> job) {
+bool ModuleWorker::Start(std::function<void()> job) {
     std::lock_guard threadLock(threadMutex_);
     if (thread_.joinable()) {
         if (thread_.get_id() == std::this_thread::get_id())
@@ -30,17 +30,17 @@ bool SlotWorker::Start(std::function<void()> job) {
     return true;
 }
 
-bool SlotWorker::WaitEnded(std::chrono::milliseconds limit) {
+bool ModuleWorker::WaitEnded(std::chrono::milliseconds limit) {
     std::unique_lock lock(stateMutex_);
     return ended_.wait_for(lock, limit, [this] { return !running_; });
 }
 
-bool SlotWorker::Running() const {
+bool ModuleWorker::Running() const {
     std::lock_guard lock(stateMutex_);
     return running_;
 }
 
-void SlotWorker::JoinIfEnded() {
+void ModuleWorker::JoinIfEnded() {
     std::lock_guard threadLock(threadMutex_);
     if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
         return;
@@ -52,7 +52,7 @@ void SlotWorker::JoinIfEnded() {
     thread_.join(); // past its job: only the notification and the return are left
 }
 
-void SlotWorker::Join() {
+void ModuleWorker::Join() {
     std::lock_guard threadLock(threadMutex_);
     if (!thread_.joinable())
         return;
