@@ -1,6 +1,7 @@
 // Measurements against the small fake library, whose start, poll and fetch results a test
 // sets: the failure texts of each mode, the operator's stop, saves after the results window
 // was loaded again, the repeat file's values and the limit wavelengths' texts.
+#include "../demo_results/xlsx_read_back.h"
 #include "window_fixture.h"
 
 #include "fake_spectrum.h"
@@ -159,18 +160,6 @@ TEST_F(FakeMeasureTest, AStopOfTheOperatorEndsWithItsConfirmationNotAFailure) {
     }
 }
 
-// Reads a workbook back with openpyxl: the given cells and the last row holding a value.
-QJsonObject readBack(const QString &file, const QStringList &cells) {
-    QProcess python;
-    python.start(PYTHON3_PATH, QStringList{DUMP_XLSX_SCRIPT, file} + cells);
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        ADD_FAILURE() << "openpyxl could not read " << file.toStdString() << ": "
-                      << python.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
 double cellValue(const QJsonObject &book, const char *ref) {
     return book["cells"].toObject()[ref].toObject()["value"].toDouble();
 }
@@ -199,13 +188,13 @@ TEST_F(FakeMeasureTest, SavesAfterTheResultsWindowWasLoadedAgainWriteWhatTheProg
     form->results().findChild<QPushButton *>("SaveAnalysis")->click();
     EXPECT_TRUE(boxesEmpty());
 
-    const QJsonObject book = readBack(spectrum, {"A2", "B2", "A2002", "B2002"});
+    const QJsonObject book = kmrtest::ReadWorkbookBack(spectrum, {"A2", "B2", "A2002", "B2002"});
     EXPECT_EQ(book["last_value_row"].toInt(), 2002);
     EXPECT_EQ(cellValue(book, "A2"), station::roundedAsText(wavelength.front(), 4));
     EXPECT_EQ(cellValue(book, "B2"), station::roundedAsText(level.front(), 4));
     EXPECT_EQ(cellValue(book, "A2002"), station::roundedAsText(wavelength.back(), 4));
     EXPECT_EQ(cellValue(book, "B2002"), station::roundedAsText(level.back(), 4));
-    const QJsonObject rows = readBack(table, {"A2", "B2", "D2", "E2"});
+    const QJsonObject rows = kmrtest::ReadWorkbookBack(table, {"A2", "B2", "D2", "E2"});
     EXPECT_EQ(cellValue(rows, "A2"), 1.0);
     EXPECT_EQ(cellValue(rows, "B2"), station::roundedAsText(row.centre, 3));
     EXPECT_EQ(cellValue(rows, "D2"), station::roundedAsText(row.bandwidth, 3));

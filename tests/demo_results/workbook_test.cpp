@@ -1,4 +1,5 @@
 #include "results/result_workbooks.h"
+#include "xlsx_read_back.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,18 +14,6 @@
 
 namespace kmrdemo {
 namespace {
-
-// Reads the workbook back with openpyxl: sheet names, widths and the given cells.
-QJsonObject readBack(const QString &file, const QStringList &cells) {
-    QProcess python;
-    python.start(PYTHON3_PATH, QStringList{DUMP_XLSX_SCRIPT, file} + cells);
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        ADD_FAILURE() << "openpyxl could not read " << file.toStdString() << ": "
-                      << python.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
 
 QJsonObject cell(const QJsonObject &book, const char *ref) {
     return book["cells"].toObject()[ref].toObject();
@@ -51,8 +40,9 @@ TEST(AnalysisWorkbook, HoldsTheChannelTableWithTheSkippedRowsAsZerosAtTheEnd) {
     const SaveStatus s = SaveAnalysisWorkbook(file.toStdString(), r, 3);
     ASSERT_TRUE(s.ok) << s.message;
     EXPECT_FALSE(QFile::exists(file + ".saving"));
-    const QJsonObject book = readBack(file, {"A1", "B1", "C1", "D1", "E1", "A2", "B2", "C2", "D2",
-                                             "E2", "A3", "B3", "A4", "B4", "E4", "A5", "E10000"});
+    const QJsonObject book =
+        kmrtest::ReadWorkbookBack(file, {"A1", "B1", "C1", "D1", "E1", "A2", "B2", "C2", "D2", "E2",
+                                         "A3", "B3", "A4", "B4", "E4", "A5", "E10000"});
     EXPECT_EQ(book["sheets"].toArray().size(), 1);
     EXPECT_EQ(book["sheets"].toArray()[0].toString(), "KMRData");
     const char *header[] = {" # ", "Center WL (nm)", "Center FQ (THz)", " Bandwidth (nm)",
@@ -90,7 +80,7 @@ TEST(AnalysisWorkbook, NoChannelsGiveTheHeaderRowOnly) {
     QTemporaryDir dir;
     const QString file = dir.filePath("none.xlsx");
     ASSERT_TRUE(SaveAnalysisWorkbook(file.toStdString(), {{1550.0f, 0.4f, -1.0f}}, 0).ok);
-    const QJsonObject book = readBack(file, {"A1", "A2"});
+    const QJsonObject book = kmrtest::ReadWorkbookBack(file, {"A1", "A2"});
     EXPECT_EQ(cell(book, "A1")["value"].toString(), " # ");
     EXPECT_TRUE(cell(book, "A2")["value"].isNull());
     EXPECT_EQ(book["last_value_row"].toInt(), 1);
@@ -106,8 +96,8 @@ TEST(SpectrumWorkbook, AFullSpectrumFillsRows2To20002) {
     const QString file = dir.filePath("KMR_Spectrum.xlsx");
     const SaveStatus s = SaveSpectrumWorkbook(file.toStdString(), w, p, SpectrumMode::DeviceLoss);
     ASSERT_TRUE(s.ok) << s.message;
-    const QJsonObject book =
-        readBack(file, {"A1", "B1", "A2", "B2", "A20002", "B20002", "A20003", "C5", "D20002"});
+    const QJsonObject book = kmrtest::ReadWorkbookBack(
+        file, {"A1", "B1", "A2", "B2", "A20002", "B20002", "A20003", "C5", "D20002"});
     EXPECT_EQ(book["sheets"].toArray()[0].toString(), "Spectrum");
     EXPECT_EQ(cell(book, "A1")["value"].toString(), "WL (nm)");
     EXPECT_EQ(cell(book, "B1")["value"].toString(), " IL (dB)");
@@ -130,7 +120,7 @@ TEST(SpectrumWorkbook, LaserSpectrumHeaderNamesPower) {
     QTemporaryDir dir;
     const QString file = dir.filePath("laser.xlsx");
     ASSERT_TRUE(SaveSpectrumWorkbook(file.toStdString(), w, p, SpectrumMode::LaserPower).ok);
-    const QJsonObject book = readBack(file, {"B1", "B3", "A4"});
+    const QJsonObject book = kmrtest::ReadWorkbookBack(file, {"B1", "B3", "A4"});
     EXPECT_EQ(cell(book, "B1")["value"].toString(), " Power (dBm)");
     EXPECT_EQ(cell(book, "B3")["value"].toDouble(), -3.1);
     EXPECT_TRUE(cell(book, "A4")["value"].isNull());
