@@ -92,9 +92,11 @@ int main(int argc, char **argv) {
     kmrd::AddInstrumentCommands(tree, instrument);
     kmrd::AddResultsCommands(tree, instrument);
 
-    auto hooksFor = [&instrument](kmrd::scpi::Session &) {
+    auto hooksFor = [&instrument](kmrd::scpi::Session &session) {
         kmrd::scpi::SessionHooks hooks;
-        hooks.operationPending = [&instrument] { return instrument.measuring(); };
+        hooks.operationPending = [&instrument, &session] {
+            return instrument.operationPendingFor(&session);
+        };
         hooks.operationCondition = [&instrument] { return instrument.operationCondition(); };
         hooks.deviceErrorText = [&instrument](int code) {
             return instrument.deviceErrorText(code);
