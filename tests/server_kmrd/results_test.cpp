@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -367,6 +368,56 @@ TEST_F(ResultsTest, WhileARecordWaitsForTheDatabaseOtherClientsAreAnsweredAtOnce
     ASSERT_TRUE(record) << error << kmrd->log();
     EXPECT_EQ(record->dut, "D-1") << "the settings it was measured under";
     EXPECT_NE(kmrd->log().find("stored " + id), std::string::npos) << kmrd->log();
+}
+
+TEST_F(ResultsTest, AStopWaitsForQueuedRecordsAndNamesThoseItCouldNotFinish) {
+    using namespace std::chrono_literals;
+    SilentServer silent;
+    startStoringStation(silent.url());
+    auto c = client();
+    EXPECT_EQ(c->query("RES:DUT \"D-1\";OPER \"O\";STAT ON;STAT?", 30s), "1");
+    // Each record waits for the connect time-out (3 s) before it is spooled: five take
+    // longer than a stop waits (10 s).
+    const int measured = 5;
+    for (int n = 1; n <= measured; ++n) {
+        ASSERT_EQ(c->query("RES:DUT \"D-" + std::to_string(n) + "\";:INIT;:STAT:OPER:COND?"), "16");
+        std::string condition;
+        for (int i = 0; i < 500 && condition != "0"; ++i) {
+            std::this_thread::sleep_for(10ms);
+            condition = c->query("STAT:OPER:COND?");
+        }
+        ASSERT_EQ(condition, "0") << "measurement " << n << " ended";
+    }
+    EXPECT_EQ(errors(*c), std::vector<int>{});
+    EXPECT_EQ(kmrd->stop(), 0) << kmrd->log();
+    const std::string log = kmrd->log();
+    kmrd.reset();
+    EXPECT_NE(log.find("waiting up to 10 s for"), std::string::npos) << log;
+
+    // Every record is in the spool, oldest first, or named in the log as not stored.
+    std::string error;
+    auto spool =
+        station::store::OpenResultStore("sqlite:" + folder + "/data/lumavo/spool.db", error);
+    ASSERT_TRUE(spool) << error;
+    std::vector<station::store::MeasurementSummary> rows;
+    ASSERT_TRUE(spool->list({}, rows, error)) << error;
+    std::sort(rows.begin(), rows.end(),
+              [](const auto &x, const auto &y) { return x.startedUtc < y.startedUtc; });
+    std::vector<std::string> accounted;
+    for (const auto &row : rows)
+        accounted.push_back(row.dut);
+    const size_t spooled = accounted.size();
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("not stored, kmrd stopped") == std::string::npos &&
+            line.find("it may be missing") == std::string::npos)
+            continue;
+        const size_t at = line.find("DUT \"D-");
+        if (at != std::string::npos)
+            accounted.push_back(line.substr(at + 5, line.find('"', at + 5) - at - 5));
+    }
+    EXPECT_EQ(accounted, (std::vector<std::string>{"D-1", "D-2", "D-3", "D-4", "D-5"})) << log;
+    EXPECT_LT(spooled, static_cast<size_t>(measured)) << "the stop's bound ran out" << log;
 }
 
 } // namespace
