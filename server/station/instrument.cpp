@@ -22,13 +22,20 @@ Instrument::Instrument(station::SessionOptions options, QString name, Log log, Q
 }
 
 Instrument::~Instrument() {
+    shutDown();
+}
+
+bool Instrument::shutDown() {
+    if (shutDown_)
+        return true;
+    shutDown_ = true;
     station_->cancel();
     if (!writer_)
-        return;
+        return true;
     if (!queued_.empty())
-        log_(QStringLiteral("waiting up to %1 s for %2 records to be stored")
-                 .arg(kStoreStopWait.count())
-                 .arg(queued_.size()));
+        log_(QStringLiteral("records queued for the store: %1; waiting up to %2 s")
+                 .arg(queued_.size())
+                 .arg(kStoreStopWait.count()));
     const RecordsLeft left = writer_->stop(kStoreStopWait);
     // The clients are gone: what was stored is only logged.
     for (const RecordOutcome &outcome : writer_->take())
@@ -39,6 +46,7 @@ Instrument::~Instrument() {
     for (const std::string &what : left.notStarted)
         log_(QStringLiteral("measurement not stored, kmrd stopped: %1")
                  .arg(QString::fromStdString(what)));
+    return left.inProgress.empty();
 }
 
 station::CommandOutcome Instrument::connectModule(int com) {

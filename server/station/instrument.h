@@ -32,6 +32,11 @@ public:
     Instrument(station::SessionOptions options, QString name, Log log, QObject *parent = nullptr);
     ~Instrument() override;
 
+    // Cancels a measurement and waits up to kStoreStopWait for the queued records, logging
+    // what is left. False when a record was still being stored: the writer's thread runs on
+    // in the store's libraries, so the process must end without their exit handlers.
+    bool shutDown();
+
     station::StationSession &station() { return *station_; }
     const QString &name() const { return name_; }
     void log(const QString &line) const { log_(line); }
@@ -128,6 +133,7 @@ private:
     std::string dbUrl_;
     ResultsSettings results_;
     std::unique_ptr<RecordWriter> writer_;
+    bool shutDown_ = false;
     std::deque<QueuedRecord> queued_;
     uint64_t sweeps_ = 0; // sweep measurements ended; a record carries its sweep's number
     StoredRecord lastStored_;

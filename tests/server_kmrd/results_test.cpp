@@ -392,7 +392,7 @@ TEST_F(ResultsTest, AStopWaitsForQueuedRecordsAndNamesThoseItCouldNotFinish) {
     EXPECT_EQ(kmrd->stop(), 0) << kmrd->log();
     const std::string log = kmrd->log();
     kmrd.reset();
-    EXPECT_NE(log.find("waiting up to 10 s for"), std::string::npos) << log;
+    EXPECT_NE(log.find("; waiting up to 10 s"), std::string::npos) << log;
 
     // Every record is in the spool, oldest first, or named in the log as not stored.
     std::string error;
