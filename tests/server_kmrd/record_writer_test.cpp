@@ -137,10 +137,20 @@ TEST(RecordWriter, StoresInOrderAndAccountsForEveryRecord) {
         for (int i = 1; i <= c.records; ++i)
             all.push_back("r" + std::to_string(i));
         EXPECT_EQ(accounted, all);
-        if (!c.leavesSome) {
-            std::lock_guard lock(log->mutex);
-            EXPECT_EQ(log->saved, stored) << "the store took them in the order queued";
+        // The record in progress at the stop may still reach the store; nothing after it.
+        std::vector<std::string> expected = stored;
+        expected.insert(expected.end(), left.inProgress.begin(), left.inProgress.end());
+        for (int i = 0; i < 300; ++i) {
+            {
+                std::lock_guard lock(log->mutex);
+                if (log->saved.size() >= expected.size())
+                    break;
+            }
+            std::this_thread::sleep_for(10ms);
         }
+        std::this_thread::sleep_for(c.delay);
+        std::lock_guard lock(log->mutex);
+        EXPECT_EQ(log->saved, expected) << "the store took them in the order queued";
     }
 }
 
