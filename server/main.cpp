@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +31,58 @@ void Log(const QString &line) {
         (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + " " + line + "\n").toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);
+}
+
+// Serves until SIGTERM or SIGINT; then the station stops and the records wait their turn.
+int Serve(const kmrd::KmrdOptions &o, const kmrd::AllowList &allow,
+          const QHostAddress &listenAddress, bool *storeLeftRunning) {
+    station::SessionOptions sessionOptions;
+    sessionOptions.headlessConfig.fclkFile = o.fclkFile.toStdString();
+    sessionOptions.headlessConfig.log = [](const std::string &line) {
+        Log(QStringLiteral("library: ") + QString::fromStdString(line));
+    };
+    kmrd::Instrument instrument(sessionOptions, o.name, &Log);
+    instrument.setResultsDatabase(o.db.toStdString());
+    instrument.connectModule(o.moduleCom);
+    if (o.laserCom != 0)
+        instrument.connectLaser(o.laserCom);
+
+    kmrd::scpi::CommandTree tree;
+    kmrd::scpi::AddCommonCommands(tree);
+    kmrd::AddInstrumentCommands(tree, instrument);
+    kmrd::AddResultsCommands(tree, instrument);
+
+    auto hooksFor = [&instrument](kmrd::scpi::Session &session) {
+        kmrd::scpi::SessionHooks hooks;
+        hooks.operationPending = [&instrument, &session] {
+            return instrument.operationPendingFor(&session);
+        };
+        hooks.operationCondition = [&instrument] { return instrument.operationCondition(); };
+        hooks.deviceErrorText = [&instrument](int code) {
+            return instrument.deviceErrorText(code);
+        };
+        return hooks;
+    };
+    kmrd::ScpiServer server(tree, hooksFor, allow, &Log);
+    QObject::connect(&instrument, &kmrd::Instrument::operationChanged, &server,
+                     &kmrd::ScpiServer::operationChanged);
+    QObject::connect(&server, &kmrd::ScpiServer::sessionClosed, &instrument,
+                     &kmrd::Instrument::forget);
+    QString listenError;
+    if (!server.listen(listenAddress, o.port, &listenError)) {
+        Log(QStringLiteral("cannot listen on %1:%2: %3")
+                .arg(o.listen)
+                .arg(o.port)
+                .arg(listenError));
+        return 1;
+    }
+    Log(QStringLiteral("station %1 serving; clients allowed from %2")
+            .arg(o.name, allow.describe()));
+    std::printf("kmrd listening on %s:%u\n", qPrintable(o.listen), server.port());
+    std::fflush(stdout);
+    const int rc = QCoreApplication::exec();
+    *storeLeftRunning = !instrument.shutDown();
+    return rc;
 }
 
 } // namespace
@@ -76,50 +129,15 @@ int main(int argc, char **argv) {
     sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    station::SessionOptions sessionOptions;
-    sessionOptions.headlessConfig.fclkFile = o.fclkFile.toStdString();
-    sessionOptions.headlessConfig.log = [](const std::string &line) {
-        Log(QStringLiteral("library: ") + QString::fromStdString(line));
-    };
-    kmrd::Instrument instrument(sessionOptions, o.name, &Log);
-    instrument.setResultsDatabase(o.db.toStdString());
-    instrument.connectModule(o.moduleCom);
-    if (o.laserCom != 0)
-        instrument.connectLaser(o.laserCom);
-
-    kmrd::scpi::CommandTree tree;
-    kmrd::scpi::AddCommonCommands(tree);
-    kmrd::AddInstrumentCommands(tree, instrument);
-    kmrd::AddResultsCommands(tree, instrument);
-
-    auto hooksFor = [&instrument](kmrd::scpi::Session &) {
-        kmrd::scpi::SessionHooks hooks;
-        hooks.operationPending = [&instrument] { return instrument.measuring(); };
-        hooks.operationCondition = [&instrument] { return instrument.operationCondition(); };
-        hooks.deviceErrorText = [&instrument](int code) {
-            return instrument.deviceErrorText(code);
-        };
-        return hooks;
-    };
-    kmrd::ScpiServer server(tree, hooksFor, *allow, &Log);
-    QObject::connect(&instrument, &kmrd::Instrument::operationChanged, &server,
-                     &kmrd::ScpiServer::operationChanged);
-    QObject::connect(&server, &kmrd::ScpiServer::sessionClosed, &instrument,
-                     &kmrd::Instrument::forget);
-    QString listenError;
-    if (!server.listen(listenAddress, o.port, &listenError)) {
-        Log(QStringLiteral("cannot listen on %1:%2: %3")
-                .arg(o.listen)
-                .arg(o.port)
-                .arg(listenError));
-        return 1;
-    }
-    Log(QStringLiteral("station %1 serving; clients allowed from %2")
-            .arg(o.name, allow->describe()));
-    std::printf("kmrd listening on %s:%u\n", qPrintable(o.listen), server.port());
-    std::fflush(stdout);
-    const int rc = QCoreApplication::exec();
+    bool storeLeftRunning = false;
+    const int rc = Serve(o, *allow, listenAddress, &storeLeftRunning);
     ::close(g_signalFds[0]);
     ::close(g_signalFds[1]);
+    if (storeLeftRunning) {
+        // The store's thread is still inside the database libraries; their exit handlers
+        // would tear down what it is using.
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }

@@ -22,7 +22,31 @@ Instrument::Instrument(station::SessionOptions options, QString name, Log log, Q
 }
 
 Instrument::~Instrument() {
+    shutDown();
+}
+
+bool Instrument::shutDown() {
+    if (shutDown_)
+        return true;
+    shutDown_ = true;
     station_->cancel();
+    if (!writer_)
+        return true;
+    if (!queued_.empty())
+        log_(QStringLiteral("records queued for the store: %1; waiting up to %2 s")
+                 .arg(queued_.size())
+                 .arg(kStoreStopWait.count()));
+    const RecordsLeft left = writer_->stop(kStoreStopWait);
+    // The clients are gone: what was stored is only logged.
+    for (const RecordOutcome &outcome : writer_->take())
+        settle(outcome, false);
+    for (const std::string &what : left.inProgress)
+        log_(QStringLiteral("still storing when kmrd stopped, it may be missing: %1")
+                 .arg(QString::fromStdString(what)));
+    for (const std::string &what : left.notStarted)
+        log_(QStringLiteral("measurement not stored, kmrd stopped: %1")
+                 .arg(QString::fromStdString(what)));
+    return left.inProgress.empty();
 }
 
 station::CommandOutcome Instrument::connectModule(int com) {
@@ -90,6 +114,12 @@ void Instrument::reset() {
     takeReference_ = false;
 }
 
+bool Instrument::operationPendingFor(const scpi::Session *session) const {
+    if (running_)
+        return true;
+    return !queued_.empty() && !(powerBy_ != nullptr && powerBy_ == session && power_);
+}
+
 std::optional<station::MeasurementResult> Instrument::takePowerResult(scpi::Session *by) {
     if (powerBy_ != by || running_ || !power_)
         return std::nullopt;
@@ -102,6 +132,9 @@ std::optional<station::MeasurementResult> Instrument::takePowerResult(scpi::Sess
 void Instrument::forget(scpi::Session *session) {
     if (startedBy_ == session)
         startedBy_ = nullptr;
+    for (QueuedRecord &record : queued_)
+        if (record.by == session)
+            record.by = nullptr;
     if (powerBy_ == session) {
         powerBy_ = nullptr;
         power_.reset();
@@ -166,10 +199,11 @@ void Instrument::finished(const station::MeasurementResult &result) {
             takeReference_ = false;
         }
         if (result.request.mode != station::MeasurementMode::PowerMeter) {
+            ++sweeps_;
             lastStored_ = {};
             if (results_.storing && result.ok() &&
                 result.request.background != station::BackgroundHandling::TakeAsBackground)
-                store(result, startedBy_);
+                queueRecord(result, startedBy_);
             last_ = result;
         }
     }
@@ -195,20 +229,23 @@ int Instrument::setResults(ResultsSettings next, std::string *detail) {
         *detail = ResultsRefusalText(refusal);
         return scpi::err::kSettingsConflict;
     }
-    if (next.storing && !store_) {
+    if (next.storing && !writer_) {
         std::string error;
-        store_ = station::store::OpenResultStore(dbUrl_, error);
-        if (!store_) {
+        auto store = station::store::OpenResultStore(dbUrl_, error);
+        if (!store) {
             *detail = "the results store cannot be opened: " + error;
             return scpi::err::kExecution;
         }
-        log_(QStringLiteral("results go to %1").arg(QString::fromStdString(store_->where())));
+        writer_ = std::make_unique<RecordWriter>(std::move(store), [this] {
+            QMetaObject::invokeMethod(this, &Instrument::recordsStored, Qt::QueuedConnection);
+        });
+        log_(QStringLiteral("results go to %1").arg(QString::fromStdString(writer_->where())));
     }
     results_ = std::move(next);
     return 0;
 }
 
-void Instrument::store(const station::MeasurementResult &result, scpi::Session *to) {
+void Instrument::queueRecord(const station::MeasurementResult &result, scpi::Session *to) {
     namespace store = station::store;
     const station::MeasurementRequest &q = result.request;
     const bool reflection = q.analysis.direction == station::AnalysisDirection::Reflection;
@@ -241,31 +278,77 @@ void Instrument::store(const station::MeasurementResult &result, scpi::Session *
     context.gridGHz = results_.gridGHz;
     context.limits = results_.limits;
 
-    auto fail = [&](const std::string &why) {
-        log_(QStringLiteral("measurement not stored: %1").arg(QString::fromStdString(why)));
-        if (to)
-            to->pushError(scpi::err::kExecution, why);
+    RecordJob job;
+    job.seq = sweeps_;
+    job.what = QStringLiteral("measurement by %1 ended %2, DUT \"%3\", operator \"%4\"")
+                   .arg(runningLabel_,
+                        QDateTime::fromMSecsSinceEpoch(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(
+                                result.finishedUtc.time_since_epoch())
+                                .count(),
+                            Qt::UTC)
+                            .toString(Qt::ISODateWithMs),
+                        LogText(results_.dut), LogText(results_.operatorName))
+                   .toStdString();
+    // The record is built from copies: the settings may change before it is stored.
+    job.store = [context = std::move(context),
+                 result](store::ResultStore &resultStore) -> RecordOutcome {
+        RecordOutcome out;
+        store::RecordBuild built = store::BuildRecord(context, result);
+        if (!built.record) {
+            out.error = built.error;
+            return out;
+        }
+        const store::SaveOutcome saved = resultStore.save(*built.record);
+        if (!saved.ok) {
+            out.error = "the measurement could not be stored: " + saved.error;
+            return out;
+        }
+        out.stored = true;
+        out.id = saved.id;
+        out.verdict = built.record->verdict
+                          ? station::production::PassText(built.record->verdict->pass)
+                          : "NONE";
+        out.log =
+            QStringLiteral("stored %1: DUT \"%2\", operator \"%3\", %4 channels, verdict %5, %6%7")
+                .arg(QString::fromStdString(saved.id), LogText(context.dut),
+                     LogText(context.operatorName))
+                .arg(built.record->channels.size())
+                .arg(QString::fromStdString(out.verdict),
+                     QString::fromStdString(resultStore.where()),
+                     saved.spooled ? QStringLiteral(" (spooled: the server is away)") : QString())
+                .toStdString();
+        return out;
     };
-    store::RecordBuild built = store::BuildRecord(context, result);
-    if (!built.record) {
-        fail(built.error);
+    queued_.push_back({job.seq, to});
+    writer_->submit(std::move(job));
+}
+
+void Instrument::recordsStored() {
+    for (const RecordOutcome &outcome : writer_->take())
+        settle(outcome, true);
+    emit operationChanged();
+}
+
+void Instrument::settle(const RecordOutcome &outcome, bool tellClients) {
+    scpi::Session *by = nullptr;
+    // Outcomes come in the order the records were queued.
+    while (!queued_.empty() && queued_.front().seq <= outcome.seq) {
+        if (queued_.front().seq == outcome.seq)
+            by = queued_.front().by;
+        queued_.pop_front();
+    }
+    if (!outcome.stored) {
+        log_(QStringLiteral("measurement not stored: %1")
+                 .arg(QString::fromStdString(outcome.error)));
+        if (tellClients && by)
+            by->pushError(scpi::err::kExecution, outcome.error);
         return;
     }
-    const store::SaveOutcome saved = store_->save(*built.record);
-    if (!saved.ok) {
-        fail("the measurement could not be stored: " + saved.error);
-        return;
-    }
-    lastStored_.id = saved.id;
-    lastStored_.verdict =
-        built.record->verdict ? station::production::PassText(built.record->verdict->pass) : "NONE";
-    log_(QStringLiteral("stored %1: DUT \"%2\", operator \"%3\", %4 channels, verdict %5, %6%7")
-             .arg(QString::fromStdString(saved.id), LogText(results_.dut),
-                  LogText(results_.operatorName))
-             .arg(built.record->channels.size())
-             .arg(QString::fromStdString(lastStored_.verdict),
-                  QString::fromStdString(store_->where()),
-                  saved.spooled ? QStringLiteral(" (spooled: the server is away)") : QString()));
+    log_(QString::fromStdString(outcome.log));
+    // A newer sweep has ended meanwhile: this record is no longer the last one.
+    if (outcome.seq == sweeps_)
+        lastStored_ = {outcome.id, outcome.verdict};
 }
 
 } // namespace kmrd

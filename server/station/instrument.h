@@ -1,9 +1,11 @@
 // The one station kmrd serves: the station core's session, the shared settings, the last
 // result and the backgrounds, and who started the running measurement. Lives on the
-// server's thread; the core runs the measurement on its own worker and reports back.
+// server's thread; the core runs the measurement on its own worker and reports back, and
+// records are built and stored on the record writer's thread.
 #pragma once
 
 #include "instrument_settings.h"
+#include "record_writer.h"
 #include "result_store.h"
 #include "results_settings.h"
 #include "scpi/session.h"
@@ -12,6 +14,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +32,11 @@ public:
     Instrument(station::SessionOptions options, QString name, Log log, QObject *parent = nullptr);
     ~Instrument() override;
 
+    // Cancels a measurement and waits up to kStoreStopWait for the queued records, logging
+    // what is left. False when a record was still being stored: the writer's thread runs on
+    // in the store's libraries, so the process must end without their exit handlers.
+    bool shutDown();
+
     station::StationSession &station() { return *station_; }
     const QString &name() const { return name_; }
     void log(const QString &line) const { log_(line); }
@@ -42,6 +51,9 @@ public:
     Backgrounds &backgrounds() { return backgrounds_; }
     bool &takeReferenceNext() { return takeReference_; }
 
+    // How long a stop waits for records still queued for the store.
+    static constexpr std::chrono::seconds kStoreStopWait{10};
+
     // The results store: opened when storing is first turned on, then kept.
     void setResultsDatabase(std::string url) { dbUrl_ = std::move(url); }
     const ResultsSettings &results() const { return results_; }
@@ -49,7 +61,8 @@ public:
     // 0, or the standard error code with a detail (then nothing changed).
     int setResults(ResultsSettings next, std::string *detail);
     // The record of the last sweep measurement: no id when it was not stored (storing off,
-    // a background, a failed measurement or a failed store), never an older record's.
+    // a background, a failed measurement or a failed store) or not yet stored, never an
+    // older record's.
     const StoredRecord &lastStored() const { return lastStored_; }
 
     // Laser state as last set through this server (the laser reports none of it).
@@ -58,6 +71,9 @@ public:
     double laserWavelengthNm = 1550.0;
 
     bool measuring() const { return running_; }
+    // What *OPC?, *WAI and *OPC wait for: a measurement running or a record not yet stored.
+    // A power reading the session waits to collect is not held up by records.
+    bool operationPendingFor(const scpi::Session *session) const;
     uint16_t operationCondition() const;
     // Texts of the library's codes, turned positive (4 is the library's -4).
     std::string deviceErrorText(int code) const;
@@ -86,8 +102,17 @@ signals:
 
 private:
     void finished(const station::MeasurementResult &result);
-    // Builds, judges and stores the record of a finished sweep; failures go to `to`.
-    void store(const station::MeasurementResult &result, scpi::Session *to);
+    // Queues the record of a finished sweep for the writer, with the settings it was
+    // measured under; failures go to `to` when it is stored.
+    void queueRecord(const station::MeasurementResult &result, scpi::Session *to);
+    // The writer's outcomes: logged, and told to the clients unless kmrd is stopping.
+    void recordsStored();
+    void settle(const RecordOutcome &outcome, bool tellClients);
+
+    struct QueuedRecord {
+        uint64_t seq = 0;
+        scpi::Session *by = nullptr; // nullptr once the client has gone
+    };
 
     std::unique_ptr<station::StationSession> station_;
     QString name_;
@@ -107,7 +132,10 @@ private:
     QString runningLabel_;
     std::string dbUrl_;
     ResultsSettings results_;
-    std::unique_ptr<station::store::ResultStore> store_;
+    std::unique_ptr<RecordWriter> writer_;
+    bool shutDown_ = false;
+    std::deque<QueuedRecord> queued_;
+    uint64_t sweeps_ = 0; // sweep measurements ended; a record carries its sweep's number
     StoredRecord lastStored_;
 };
 

@@ -5,15 +5,25 @@
 #include "postgres_cluster.h"
 #include "result_store.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kmrtest {
@@ -42,6 +52,31 @@ std::vector<double> Numbers(const std::string &csv) {
     }
     return v;
 }
+
+// A database server that takes connections and never says a word: the client waits for
+// its connect time-out, as with a server that hangs or a link that drops packets.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&a), n) != 0 ||
+            ::listen(fd_, 64) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &n))
+            throw std::runtime_error("no silent server");
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    std::string url() const {
+        return "postgresql://kmrd@127.0.0.1:" + std::to_string(port_) + "/results";
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 PostgresCluster &Cluster() {
     static std::unique_ptr<PostgresCluster> cluster;
@@ -282,6 +317,107 @@ TEST_F(ResultsTest, AFailedAnalysisOrSaveIsAnExecutionErrorAndTheMeasurementStan
     std::vector<station::store::MeasurementSummary> rows;
     ASSERT_TRUE(store->list({}, rows, error)) << error;
     EXPECT_EQ(rows.size(), 1u) << "nothing of the refused record";
+}
+
+TEST_F(ResultsTest, WhileARecordWaitsForTheDatabaseOtherClientsAreAnsweredAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    using namespace std::chrono_literals;
+    SilentServer silent;
+    startStoringStation(silent.url());
+    auto a = client();
+    auto b = client();
+    // Opening tries to upload the spool once; the server's silence costs one time-out here.
+    EXPECT_EQ(a->query("RES:DUT \"D-1\";OPER \"O\";STAT ON;STAT?", 30s), "1");
+
+    ASSERT_TRUE(a->send("INIT;*OPC?\n"));
+    const Clock::time_point sent = Clock::now();
+    Clock::duration slowest{};
+    int whileStoring = 0;
+    std::optional<std::string> done;
+    while (!done && Clock::now() - sent < 60s) {
+        const Clock::time_point asked = Clock::now();
+        const std::string reply = b->query("*IDN?;:STAT:OPER:COND?", 10s);
+        slowest = std::max(slowest, Clock::now() - asked);
+        ASSERT_NE(reply.find(";"), std::string::npos) << reply;
+        done = a->readLine(5ms);
+        if (done || std::atoi(reply.substr(reply.rfind(';') + 1).c_str()) != 0)
+            continue; // still measuring
+        // The measurement has ended and its record waits for the database.
+        if (++whileStoring == 1) {
+            const Clock::time_point set = Clock::now();
+            EXPECT_EQ(b->query("RES:DUT \"D-2\";DUT?"), "\"D-2\"");
+            slowest = std::max(slowest, Clock::now() - set);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(done, "1") << "the starting client is released once its record is stored\n"
+                         << kmrd->log();
+    EXPECT_GT(Clock::now() - sent, 2500ms) << "the store waited for the silent server";
+    EXPECT_GE(whileStoring, 10) << "the other client was served during the store";
+    EXPECT_LT(slowest, 300ms) << std::chrono::duration<double>(slowest).count() << " s";
+
+    const std::string id = unquoted(a->query("RES:LAST:ID?"));
+    ASSERT_EQ(id.size(), 36u) << id;
+    EXPECT_EQ(errors(*a), std::vector<int>{});
+    EXPECT_EQ(errors(*b), std::vector<int>{});
+    std::string error;
+    auto spool =
+        station::store::OpenResultStore("sqlite:" + folder + "/data/lumavo/spool.db", error);
+    ASSERT_TRUE(spool) << error;
+    const auto record = spool->load(id, error);
+    ASSERT_TRUE(record) << error << kmrd->log();
+    EXPECT_EQ(record->dut, "D-1") << "the settings it was measured under";
+    EXPECT_NE(kmrd->log().find("stored " + id), std::string::npos) << kmrd->log();
+}
+
+TEST_F(ResultsTest, AStopWaitsForQueuedRecordsAndNamesThoseItCouldNotFinish) {
+    using namespace std::chrono_literals;
+    SilentServer silent;
+    startStoringStation(silent.url());
+    auto c = client();
+    EXPECT_EQ(c->query("RES:DUT \"D-1\";OPER \"O\";STAT ON;STAT?", 30s), "1");
+    // Each record waits for the connect time-out (3 s) before it is spooled: five take
+    // longer than a stop waits (10 s).
+    const int measured = 5;
+    for (int n = 1; n <= measured; ++n) {
+        ASSERT_EQ(c->query("RES:DUT \"D-" + std::to_string(n) + "\";:INIT;:STAT:OPER:COND?"), "16");
+        std::string condition;
+        for (int i = 0; i < 500 && condition != "0"; ++i) {
+            std::this_thread::sleep_for(10ms);
+            condition = c->query("STAT:OPER:COND?");
+        }
+        ASSERT_EQ(condition, "0") << "measurement " << n << " ended";
+    }
+    EXPECT_EQ(errors(*c), std::vector<int>{});
+    EXPECT_EQ(kmrd->stop(), 0) << kmrd->log();
+    const std::string log = kmrd->log();
+    kmrd.reset();
+    EXPECT_NE(log.find("; waiting up to 10 s"), std::string::npos) << log;
+
+    // Every record is in the spool, oldest first, or named in the log as not stored.
+    std::string error;
+    auto spool =
+        station::store::OpenResultStore("sqlite:" + folder + "/data/lumavo/spool.db", error);
+    ASSERT_TRUE(spool) << error;
+    std::vector<station::store::MeasurementSummary> rows;
+    ASSERT_TRUE(spool->list({}, rows, error)) << error;
+    std::sort(rows.begin(), rows.end(),
+              [](const auto &x, const auto &y) { return x.startedUtc < y.startedUtc; });
+    std::vector<std::string> accounted;
+    for (const auto &row : rows)
+        accounted.push_back(row.dut);
+    const size_t spooled = accounted.size();
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("not stored, kmrd stopped") == std::string::npos &&
+            line.find("it may be missing") == std::string::npos)
+            continue;
+        const size_t at = line.find("DUT \"D-");
+        if (at != std::string::npos)
+            accounted.push_back(line.substr(at + 5, line.find('"', at + 5) - at - 5));
+    }
+    EXPECT_EQ(accounted, (std::vector<std::string>{"D-1", "D-2", "D-3", "D-4", "D-5"})) << log;
+    EXPECT_LT(spooled, static_cast<size_t>(measured)) << "the stop's bound ran out" << log;
 }
 
 } // namespace
