@@ -13,18 +13,21 @@ import os
 import re
 import sys
 
-# Floor of each folder, lowest first. calibration/ and data/ share one: a data set is read
-# through its module's calibration. status/ maps every layer's result codes to their texts
-# for the exports, and include/ is the exports' public face: both live with slots/.
+# Floor of each folder, lowest first. base/ holds the plain facts every layer names (the
+# model profiles) and includes nothing of the library. calibration/ and data/ share one:
+# a data set is read through its module's calibration. status/ maps every layer's result
+# codes to their texts for the exports, and include/ is the exports' public face: both
+# live with slots/.
 FLOORS = {
-    "link": 0,
-    "protocol": 1,
-    "calibration": 2,
-    "data": 2,
-    "scan": 3,
-    "slots": 4,
-    "status": 4,
-    "include": 4,
+    "base": 0,
+    "link": 1,
+    "protocol": 2,
+    "calibration": 3,
+    "data": 3,
+    "scan": 4,
+    "slots": 5,
+    "status": 5,
+    "include": 5,
 }
 
 # Where an include is looked up, after the including file's own folder: the library's
@@ -94,8 +97,8 @@ def main(argv):
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:
-        print(f"check_layers: {len(faults)} fault(s); the floors, lowest first: link, protocol, "
-              f"calibration and data, scan, slots", file=sys.stderr)
+        print(f"check_layers: {len(faults)} fault(s); the floors, lowest first: base, link, "
+              f"protocol, calibration and data, scan, slots", file=sys.stderr)
         return 1
     return 0
 
