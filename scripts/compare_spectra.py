@@ -6,7 +6,7 @@
 Each case starts a fresh kmrsim (unpaced, fixed noise seed), so both libraries read the
 very same bytes from the wire: the connection's identity block, a device scan with its
 spectrum and the channel arrays behind it, an align-mode trace, a power reading and a
-logging run. Each library runs in a process of its own (two copies of one soname do not
+logging run; and two modules of different models scanning at once on two slots. Each library runs in a process of its own (two copies of one soname do not
 load side by side). Prints one line per case and exits 1 when any array differs.
 """
 
@@ -62,18 +62,23 @@ def cases():
     return out
 
 
+# The accuracy suite's two modules scanning at once on two slots, the first connected first.
+TWO_MODULES = [(0, 1, True, NARROW, PORT_INDEX),
+               (1, 2, False, sweep(1549, 1558, 10, 9001), 8)]
+
+
 class Sim:
     """kmrsim in a fresh COM folder, the library pointed at it."""
 
-    def __init__(self, kmrsim, model, kind, noise, plan):
+    def __init__(self, kmrsim, model, kind, noise, plan, port_index=PORT_INDEX):
         self.dir = tempfile.mkdtemp(prefix="lumavo-compare.")
+        self.port = f"COM{port_index + 1}"
         args = [kmrsim, "--com-dir", self.dir, "--no-laser", "--device", "dwdm",
                 "--noise", "on" if noise else "off", "--seed", "7",
                 "--model", str(model), "--clock-kind", str(kind),
                 "--sweep-start", str(plan["start"]), "--sweep-stop", str(plan["stop"]),
-                "--sweep-speed", str(plan["speed"])]
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     text=True)
+                "--sweep-speed", str(plan["speed"]), "--module-port", str(port_index + 1)]
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
         ready, _, _ = select.select([self.proc.stdout], [], [], 10)
         line = self.proc.stdout.readline() if ready else ""
         if not line.startswith("kmrsim ready:"):
@@ -152,6 +157,37 @@ def run_case(dll, channel, plan):
     return out
 
 
+def run_two_modules(dll, kmrsim):
+    sims = [Sim(kmrsim, model, kind, noise, plan, port) for model, kind, noise, plan, port
+            in TWO_MODULES]
+    joined = tempfile.mkdtemp(prefix="lumavo-compare-joined.")
+    try:
+        for sim in sims:
+            os.symlink(os.readlink(os.path.join(sim.dir, sim.port)),
+                       os.path.join(joined, sim.port))
+        os.environ["KMR_COM_DIR"] = joined
+        out = []
+        handles = []
+        for _, _, _, plan, port in TWO_MODULES:
+            handles.append(dll.Lumavo_Initialize_Port(port))
+            out.append(("connect", repr(dll.Lumavo_Initialize_Connection(handles[-1])).encode()))
+        for handle, (_, _, _, plan, _) in zip(handles, TWO_MODULES):
+            out.append(("start", repr(dll.Lumavo_Start_Scan(
+                handle, plan["start"], plan["stop"], plan["speed"], plan["average"],
+                plan["points"], 0, plan["step"])).encode()))
+        for handle, (_, _, _, plan, _) in zip(handles, TWO_MODULES):
+            out.append(("scan", repr(wait_done(dll, handle)).encode()))
+            wl, values = floats(plan["points"]), floats(plan["points"])
+            status = dll.Lumavo_Get_ScanData(handle, wl, values, plan["points"], 0)
+            out.append(("spectrum", repr(status).encode() + bytes(wl) + bytes(values)))
+        return out
+    finally:
+        dll.Lumavo_Release_All()
+        for sim in sims:
+            sim.close()
+        shutil.rmtree(joined, ignore_errors=True)
+
+
 def dump(library, kmrsim, only, path):
     from lumavo import Library
     lib = Library(library, show_messages=False)
@@ -168,6 +204,9 @@ def dump(library, kmrsim, only, path):
             sim.close()
         results[name].append(("boxes", repr([m[1] for m in lib.messages]).encode()))
         lib.messages.clear()
+    if not only or only in "two-modules":
+        results["two-modules"] = run_two_modules(dll, kmrsim)
+        results["two-modules"].append(("boxes", repr([m[1] for m in lib.messages]).encode()))
     lib.close()
     with open(path, "wb") as f:
         pickle.dump(results, f)
