@@ -13,21 +13,20 @@ import os
 import re
 import sys
 
-# Floor of each folder, lowest first. base/ holds the plain facts every layer names (the
-# model profiles) and includes nothing of the library. calibration/ and data/ share one:
-# a data set is read through its module's calibration. status/ maps every layer's result
-# codes to their texts for the exports, and include/ is the exports' public face: both
-# live with slots/.
+# Floor of each folder, lowest first (docs/LIBRARY.md). On the ground: base/, what every
+# layer shares (result codes, model profiles, a module's records, the reporter), and
+# include/, the public C interface. data/ reads the calibration record, so it sits above
+# calibration/. status/ gathers the texts of every layer's result codes for the exports.
 FLOORS = {
     "base": 0,
+    "include": 0,
     "link": 1,
     "protocol": 2,
     "calibration": 3,
-    "data": 3,
-    "scan": 4,
-    "slots": 5,
-    "status": 5,
-    "include": 5,
+    "data": 4,
+    "scan": 5,
+    "status": 6,
+    "slots": 7,
 }
 
 # Where an include is looked up, after the including file's own folder: the library's
@@ -97,8 +96,9 @@ def main(argv):
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:
-        print(f"check_layers: {len(faults)} fault(s); the floors, lowest first: base, link, "
-              f"protocol, calibration and data, scan, slots", file=sys.stderr)
+        floors = " < ".join(sorted(FLOORS, key=lambda f: (FLOORS[f], f)))
+        print(f"check_layers: {len(faults)} fault(s); the floors, lowest first: {floors}",
+              file=sys.stderr)
         return 1
     return 0
 
