@@ -248,8 +248,11 @@ void CSerialLink::DrainInput(Incoming &in) {
 }
 
 long CSerialLink::ReadInto(Incoming &in) {
-    const uint32_t afterWrite = writeSerial_.load(); // before the read: an answer follows it
     const long got = port_.ReadAvailable(in.read.data(), in.read.size());
+    // Taken after the read: a write begun while this thread was between a count and the
+    // read may already be answered by what the read took, and that answer must not look
+    // older than its command.
+    const uint32_t afterWrite = writeSerial_.load();
     if (got > 0) {
         in.reads.push_back({in.frames.Fed(), afterWrite});
         in.frames.Feed(in.read.data(), static_cast<size_t>(got));
