@@ -3,6 +3,7 @@
 // and model, noise off and on, on a narrow slow sweep and on the full-range fast one; what
 // the nominal axis would miss; and two modules scanning at once on two slots.
 #include "band_truth.h"
+#include "box_recorder.h"
 #include "lumavo.h"
 #include "passband_edges.h"
 #include "scan_wait.h"
@@ -27,6 +28,9 @@
 namespace accuracy {
 namespace {
 
+using kmrtest::Boxes;
+using kmrtest::ClearBoxes;
+using kmrtest::RecordBox;
 using kmrtest::WaitForScan;
 
 constexpr int kPortIndexA = 5; // COM6, kmrsim's default module port
@@ -42,19 +46,6 @@ struct Sweep {
     int averageCount = 1;
     int stepMode = 0; // non-zero: the fixed-step frame (speed from its table)
 };
-
-std::mutex g_boxMutex;
-std::vector<std::string> g_boxes;
-
-void RecordBox(const char *title, const char *text, int /*icon*/) {
-    std::lock_guard lock(g_boxMutex);
-    g_boxes.push_back(std::string(title) + ": " + text);
-}
-
-std::vector<std::string> Boxes() {
-    std::lock_guard lock(g_boxMutex);
-    return g_boxes;
-}
 
 std::vector<std::string> SimArgs(int model, int clockKind, bool noise, const Sweep &sweep) {
     return {"--no-laser",
@@ -148,10 +139,7 @@ void Report(const std::string &name, const WorstErrors &w) {
 class Accuracy : public ::testing::Test {
 protected:
     void SetUp() override {
-        {
-            std::lock_guard lock(g_boxMutex);
-            g_boxes.clear();
-        }
+        ClearBoxes();
         Lumavo_Set_Message_Handler(RecordBox);
         Lumavo_Initialize_Lib(0);
     }
@@ -168,8 +156,7 @@ protected:
         const int handle = Lumavo_Initialize_Port(portIndex);
         EXPECT_GE(handle, 1001);
         EXPECT_EQ(Lumavo_Initialize_Connection(handle), 1);
-        std::lock_guard lock(g_boxMutex);
-        g_boxes.clear();
+        ClearBoxes();
         return handle;
     }
 };

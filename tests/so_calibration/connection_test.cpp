@@ -1,5 +1,6 @@
 // Connecting to kmrsim through the real liblumavo.so: the calibration table of every model
 // type and clock kind, the information block made from it, and the ways a connection fails.
+#include "box_recorder.h"
 #include "lumavo.h"
 #include "sim_process.h"
 
@@ -16,26 +17,12 @@
 
 namespace {
 
+using kmrtest::Box;
+using kmrtest::Boxes;
+using kmrtest::ClearBoxes;
+using kmrtest::RecordBox;
+
 constexpr int kModulePortIndex = 5; // kmrsim's module is on COM6
-
-struct Box {
-    std::string title;
-    std::string text;
-    int icon;
-};
-
-std::mutex g_boxMutex;
-std::vector<Box> g_boxes;
-
-void RecordBox(const char *title, const char *text, int icon) {
-    std::lock_guard lock(g_boxMutex);
-    g_boxes.push_back({title, text, icon});
-}
-
-std::vector<Box> Boxes() {
-    std::lock_guard lock(g_boxMutex);
-    return g_boxes;
-}
 
 int32_t BigEndian32(const unsigned char *p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 24 |
@@ -69,7 +56,7 @@ class Connection : public ::testing::Test {
 protected:
     void SetUp() override {
         unsetenv("LUMAVO_FCLK_FILE");
-        g_boxes.clear();
+        ClearBoxes();
         Lumavo_Set_Message_Handler(RecordBox);
     }
     void TearDown() override {
@@ -238,7 +225,7 @@ TEST_F(Connection, ClockFileWithWavelengthsThatAreNotNumbersIsWrong) {
         std::ofstream(hostile, std::ios::binary).write(file.data(), static_cast<long>(file.size()));
         setenv("LUMAVO_FCLK_FILE", hostile.c_str(), 1);
         Lumavo_Initialize_Lib(0);
-        g_boxes.clear();
+        ClearBoxes();
         const int handle = Open();
         EXPECT_EQ(Lumavo_Initialize_Connection(handle), -4);
         std::vector<Box> boxes = Boxes();
@@ -249,7 +236,7 @@ TEST_F(Connection, ClockFileWithWavelengthsThatAreNotNumbersIsWrong) {
         EXPECT_EQ(boxes[2].text, "Failed to load Frequency Cal.Table.\nCan't start measurement.\n");
 
         // A sweep below the clock's range is still warned about by the clock's own edge.
-        g_boxes.clear();
+        ClearBoxes();
         EXPECT_EQ(Lumavo_AlignMode_Scan(handle, 1400, 1450, 100, 0, 0), -3);
         boxes = Boxes();
         ASSERT_EQ(boxes.size(), 1u);

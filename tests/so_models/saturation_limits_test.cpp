@@ -1,5 +1,6 @@
 // Modules of different models side by side through the real liblumavo.so: each scan is held
 // against the saturation limits of its own module's table, whichever table was read last.
+#include "box_recorder.h"
 #include "lumavo.h"
 #include "scan_wait.h"
 #include "sim_process.h"
@@ -17,23 +18,12 @@
 
 namespace {
 
+using kmrtest::RecordBox;
+using kmrtest::TakeBoxes;
 using kmrtest::WaitForScan;
 
 constexpr int kPortIndexA = 5; // COM6
 constexpr int kPortIndexB = 8; // COM9
-
-std::mutex g_boxMutex;
-std::vector<std::string> g_boxes;
-
-void RecordBox(const char *title, const char *text, int /*icon*/) {
-    std::lock_guard lock(g_boxMutex);
-    g_boxes.push_back(std::string(title) + ": " + text);
-}
-
-std::vector<std::string> TakeBoxes() {
-    std::lock_guard lock(g_boxMutex);
-    return std::exchange(g_boxes, {});
-}
 
 struct Module {
     std::string model;      // kmrsim's model type

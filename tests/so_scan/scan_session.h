@@ -2,6 +2,7 @@
 // recorded, for the scan tests.
 #pragma once
 
+#include "box_recorder.h"
 #include "lumavo.h"
 #include "scan_wait.h"
 #include "sim_process.h"
@@ -20,30 +21,10 @@ namespace scantest {
 
 constexpr int kModulePortIndex = 5; // COM6
 
-struct Box {
-    std::string title;
-    std::string text;
-    int icon;
-};
-
-inline std::mutex g_boxMutex;
-inline std::vector<Box> g_boxes;
-
-inline void RecordBox(const char *title, const char *text, int icon) {
-    std::lock_guard lock(g_boxMutex);
-    g_boxes.push_back({title, text, icon});
-}
-
-inline std::vector<Box> Boxes() {
-    std::lock_guard lock(g_boxMutex);
-    return g_boxes;
-}
-
-inline void ClearBoxes() {
-    std::lock_guard lock(g_boxMutex);
-    g_boxes.clear();
-}
-
+using kmrtest::Box;
+using kmrtest::Boxes;
+using kmrtest::ClearBoxes;
+using kmrtest::RecordBox;
 using kmrtest::WaitForScan;
 
 class ScanSession : public ::testing::Test {
