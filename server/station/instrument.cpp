@@ -46,7 +46,10 @@ bool Instrument::shutDown() {
     for (const std::string &what : left.notStarted)
         log_(QStringLiteral("measurement not stored, kmrd stopped: %1")
                  .arg(QString::fromStdString(what)));
-    return left.inProgress.empty();
+    if (left.uploadingSpool)
+        log_(QStringLiteral("the spool's upload was still running when kmrd stopped; what it did "
+                            "not upload stays in the spool"));
+    return left.inProgress.empty() && !left.uploadingSpool;
 }
 
 station::CommandOutcome Instrument::connectModule(int com) {
@@ -231,7 +234,8 @@ int Instrument::setResults(ResultsSettings next, std::string *detail) {
     }
     if (next.storing && !writer_) {
         std::string error;
-        auto store = station::store::OpenResultStore(dbUrl_, error);
+        auto store =
+            station::store::OpenResultStore(dbUrl_, error, {}, station::store::SpoolUpload::Later);
         if (!store) {
             *detail = "the results store cannot be opened: " + error;
             return scpi::err::kExecution;

@@ -17,6 +17,7 @@ struct RecordWriter::State {
     std::deque<RecordJob> queue;
     std::vector<RecordOutcome> done;
     std::optional<std::string> inProgress;
+    bool uploadingSpool = true;
     bool stopping = false;
     bool abandoned = false;
     std::function<void()> ready;
@@ -60,7 +61,9 @@ RecordsLeft RecordWriter::stop(std::chrono::milliseconds bound) {
     std::unique_lock lock(state_->mutex);
     state_->stopping = true;
     state_->changed.notify_all();
-    const auto idle = [this] { return state_->queue.empty() && !state_->inProgress; };
+    const auto idle = [this] {
+        return state_->queue.empty() && !state_->inProgress && !state_->uploadingSpool;
+    };
     const bool finished = bound == std::chrono::milliseconds::max()
                               ? (state_->changed.wait(lock, idle), true)
                               : state_->changed.wait_for(lock, bound, idle);
@@ -71,6 +74,7 @@ RecordsLeft RecordWriter::stop(std::chrono::milliseconds bound) {
     }
     state_->abandoned = true;
     state_->ready = nullptr;
+    left.uploadingSpool = state_->uploadingSpool;
     if (state_->inProgress)
         left.inProgress.push_back(*state_->inProgress);
     for (const RecordJob &job : state_->queue)
@@ -81,6 +85,17 @@ RecordsLeft RecordWriter::stop(std::chrono::milliseconds bound) {
 }
 
 void RecordWriter::Run(const std::shared_ptr<State> &s) {
+    // Records queued meanwhile wait: the spool holds older measurements, and the store keeps
+    // them in the order measured.
+    std::string away;
+    s->store->flush(away); // a server that is away is not an error: it spools
+    {
+        std::lock_guard lock(s->mutex);
+        s->uploadingSpool = false;
+        if (s->abandoned)
+            return;
+    }
+    s->changed.notify_all();
     for (;;) {
         RecordJob job;
         {

@@ -30,15 +30,18 @@ struct RecordJob {
 };
 
 // What a stop left behind: the record being stored when the wait ran out (it may still get
-// to the store or its spool) and those never begun, oldest first.
+// to the store or its spool) and those never begun, oldest first; or the spool's upload
+// still running (what it has not uploaded stays in the spool).
 struct RecordsLeft {
     std::vector<std::string> inProgress;
     std::vector<std::string> notStarted;
-    bool empty() const { return inProgress.empty() && notStarted.empty(); }
+    bool uploadingSpool = false;
+    bool empty() const { return inProgress.empty() && notStarted.empty() && !uploadingSpool; }
 };
 
 class RecordWriter {
 public:
+    // The thread first uploads what the store's spool holds, then stores records.
     // ready: called on the writer's thread when outcomes wait for take(); it must only post.
     RecordWriter(std::unique_ptr<station::store::ResultStore> store, std::function<void()> ready);
     ~RecordWriter(); // stop() without a bound when it was not called

@@ -203,7 +203,7 @@ std::string DefaultSpoolPath() {
 }
 
 std::unique_ptr<ResultStore> OpenResultStore(const std::string &given, std::string &error,
-                                             const std::string &spoolPath) {
+                                             const std::string &spoolPath, SpoolUpload upload) {
     std::string url = given;
     if (url.empty()) {
         const char *env = std::getenv("LUMAVO_DB");
@@ -214,8 +214,10 @@ std::unique_ptr<ResultStore> OpenResultStore(const std::string &given, std::stri
         if (!spool)
             return nullptr;
         auto store = std::make_unique<SpoolingStore>(url, std::move(spool));
-        std::string away;
-        store->flush(away); // a server that is away now is not an error: it spools
+        if (upload == SpoolUpload::AtOpen) {
+            std::string away;
+            store->flush(away); // a server that is away now is not an error: it spools
+        }
         return store;
     }
     if (url.rfind("sqlite:", 0) == 0)

@@ -43,11 +43,17 @@ std::string DefaultDatabasePath();
 // The spool beside it: $XDG_DATA_HOME/lumavo/spool.db.
 std::string DefaultSpoolPath();
 
+// When a server's store first uploads its spool: while it opens, or at the first save or
+// flush (a server that does not answer costs a connect time-out, which a caller that must
+// answer others at once spends on another thread).
+enum class SpoolUpload { AtOpen, Later };
+
 // url: "postgresql://..." or "postgres://..." for a server, "sqlite:PATH" or a path for a
 // file, empty for LUMAVO_DB or else the default file. spoolPath empty: the default spool.
 // Nullptr with error set when it cannot be opened; a server that does not answer is not
 // an error (measurements are spooled).
 std::unique_ptr<ResultStore> OpenResultStore(const std::string &url, std::string &error,
-                                             const std::string &spoolPath = "");
+                                             const std::string &spoolPath = "",
+                                             SpoolUpload upload = SpoolUpload::AtOpen);
 
 } // namespace station::store

@@ -326,8 +326,11 @@ TEST_F(ResultsTest, WhileARecordWaitsForTheDatabaseOtherClientsAreAnsweredAtOnce
     startStoringStation(silent.url());
     auto a = client();
     auto b = client();
-    // Opening tries to upload the spool once; the server's silence costs one time-out here.
+    // Opening leaves the spool's upload, and its wait for the silent server, to the store's
+    // thread.
+    const Clock::time_point opening = Clock::now();
     EXPECT_EQ(a->query("RES:DUT \"D-1\";OPER \"O\";STAT ON;STAT?", 30s), "1");
+    EXPECT_LT(Clock::now() - opening, 1500ms) << "storing on waited for the silent server";
 
     ASSERT_TRUE(a->send("INIT;*OPC?\n"));
     const Clock::time_point sent = Clock::now();
