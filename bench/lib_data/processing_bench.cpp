@@ -7,6 +7,7 @@
 
 #include "base/job_state.h"
 #include "base/library_settings.h"
+#include "base/model_profile.h"
 #include "base/scan_settings.h"
 #include "calibration/ruvize_doc.h"
 #include "data/ruvize_data.h"
@@ -54,7 +55,9 @@ struct Slot {
         settings.SampleCount = sweep.samples;
         settings.DataLength = 20001;
         const Clock clock{GridLines(186000.0, 50.0, 200000.0)};
-        ref = Blocks(lumavo::kDataRef, Render(sweep, [](double) { return 30000.0; }));
+        // Below the model's own saturation limit, as a scan that is processed is.
+        const double refLevel = std::min(30000.0, 0.75 * lumavo::ProfileOf(model).saturationCh3);
+        ref = Blocks(lumavo::kDataRef, Render(sweep, [refLevel](double) { return refLevel; }));
         rule =
             Blocks(lumavo::kDataClock, Render(sweep, [&](double nm) { return clock.Level(nm); }));
         tias = Blocks(lumavo::kDataTias, Render(sweep, [](double nm) { return nm * 10; }));
