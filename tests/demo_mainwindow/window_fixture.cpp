@@ -45,6 +45,10 @@ BoxWatcher::BoxWatcher() {
             if (fileAnswer_.isEmpty()) {
                 files->reject();
             } else {
+                // A dialog whose name field has the focus keeps the proposed name against
+                // selectFile(), and gets it once the window is active: take the focus first.
+                if (QWidget *focus = files->focusWidget())
+                    focus->clearFocus();
                 files->selectFile(fileAnswer_);
                 static_cast<QDialog *>(files)->accept();
             }
