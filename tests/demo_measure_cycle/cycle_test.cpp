@@ -378,7 +378,9 @@ TEST_F(CycleTest, ProgressShowsWhileASweepRunsAndGoesAfterIt) {
         click(k.run); // returns when the measurement (or the run) has ended
         sampler.stop();
         EXPECT_EQ(data().DataKind, k.stopped ? 0 : 3) << info().toStdString();
-        EXPECT_GE(ticks, k.stopped ? 2 : 10);
+        // A stop comes at the first tick that sees the bar move, which on a loaded machine
+        // may be the first tick of all.
+        EXPECT_GE(ticks, k.stopped ? 1 : 10);
         EXPECT_GE(ticksShown, k.stopped ? 1 : 5);
         EXPECT_GT(highest, 0);
         EXPECT_LT(highest, 100);
