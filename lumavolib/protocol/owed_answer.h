@@ -1,6 +1,7 @@
-// An answer the module still owes for a request nobody waits for any more (a job stopped
-// while its sweep or block was pending). The module answers in order, so the next job's
-// first command would otherwise meet that answer first.
+// Answers the module still owes for requests nobody waits for any more (a job stopped
+// while its sweep or block was pending, or before the late answers to a repeated request
+// were in). The module answers in order, so the next job's first command would otherwise
+// meet those answers first.
 #pragma once
 
 #include "link/serial_link.h"
@@ -15,15 +16,15 @@ class OwedAnswer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // The answer to the link's last write may still come until `until`.
-    void Owe(const CSerialLink &link, Clock::time_point until);
-    // Lets an owed answer arrive (it is left unparsed), waiting no longer than its time
-    // and than limit. Nothing to wait for when nothing is owed.
+    // `count` answers to the link's last writes may still come until `until`.
+    void Owe(const CSerialLink &link, Clock::time_point until, int count = 1);
+    // Lets the owed answers arrive (they are left unparsed), waiting no longer than their
+    // time and than limit. Nothing to wait for when nothing is owed.
     void Settle(CSerialLink &link, std::chrono::milliseconds limit);
 
 private:
     std::mutex mutex_;
-    bool owed_ = false;
+    int owed_ = 0;
     uint32_t storedBefore_ = 0;
     Clock::time_point until_{};
 };

@@ -81,9 +81,9 @@ uint64_t Fingerprint(const uint8_t *message, int length) {
 // parser as ever.
 // A copy of the block taken before is passed over unless the request was repeated (a
 // repeat answered the same way again is the data). A stop while it waits leaves the
-// answer owed until owedUntil.
+// answer owed until owedUntil, with those to `unanswered` earlier sends of the request.
 BlockTake TakeBlock(Module &module, uint32_t serial, int channel, int maxCount, bool repeated,
-                    Clock::time_point deadline, Clock::time_point owedUntil) {
+                    Clock::time_point deadline, Clock::time_point owedUntil, int unanswered = 0) {
     std::atomic<int32_t> &stop = module.job.StopFlag;
     ReplyCopy reply;
     uint32_t looked = 0;
@@ -93,7 +93,7 @@ BlockTake TakeBlock(Module &module, uint32_t serial, int channel, int maxCount, 
             [&stop] { return stop.load() != 0; }, kStopCheckInterval, reply, looked);
         switch (outcome) {
         case AwaitOutcome::Stopped:
-            module.owed.Owe(module.link, owedUntil);
+            module.owed.Owe(module.link, owedUntil, unanswered + 1);
             return BlockTake::Failed;
         case AwaitOutcome::Foreign:
             continue; // a stray (another word); the answer may still come
@@ -142,6 +142,10 @@ void DropLateAnswers(Module &module, int late, Clock::duration wireTime) {
                 until, [&stop] { return stop.load() != 0; }, kStopCheckInterval))
             break;
     }
+    // A stop ends this wait, not the module's answers: the next job lets them in.
+    const int arrived = static_cast<int>(link.StoredMessages() - before);
+    if (stop.load() != 0 && arrived < late)
+        module.owed.Owe(link, until, late - arrived);
 }
 
 // Asks for samples [offset, offset + count) of a channel, again when the answer is lost,
@@ -157,7 +161,8 @@ BlockTake FetchBlock(Module &module, int channel, int offset, int count) {
         if (Stopped(module) || WriteFrame(module.protocol, frame.data(), frame.length, serial) != 1)
             return BlockTake::Failed;
         const auto deadline = Clock::now() + BlockWireTime(count) + kBlockReplyMargin;
-        took = TakeBlock(module, serial, channel, count, attempt > 0, deadline, deadline);
+        took =
+            TakeBlock(module, serial, channel, count, attempt > 0, deadline, deadline, unanswered);
         if (took == BlockTake::Missing)
             ++unanswered;
         else if (took != BlockTake::Wrong)
