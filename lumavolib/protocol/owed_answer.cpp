@@ -4,9 +4,15 @@ namespace lumavo {
 
 void OwedAnswer::Owe(const CSerialLink &link, Clock::time_point until, int count) {
     std::lock_guard lock(mutex_);
-    owed_ = count;
-    storedBefore_ = link.StoredMessages();
-    until_ = until;
+    if (count <= 0)
+        return;
+    if (owed_ == 0) {
+        storedBefore_ = link.StoredMessages();
+        until_ = until;
+    } else if (until > until_) {
+        until_ = until;
+    }
+    owed_ += count;
 }
 
 void OwedAnswer::Settle(CSerialLink &link, std::chrono::milliseconds limit) {

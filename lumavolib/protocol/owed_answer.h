@@ -16,7 +16,7 @@ class OwedAnswer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // `count` answers to the link's last writes may still come until `until`.
+    // `count` more answers to the link's last writes may still come until `until`.
     void Owe(const CSerialLink &link, Clock::time_point until, int count = 1);
     // Lets the owed answers arrive (they are left unparsed), waiting no longer than their
     // time and than limit. Nothing to wait for when nothing is owed.

@@ -81,9 +81,9 @@ uint64_t Fingerprint(const uint8_t *message, int length) {
 // parser as ever.
 // A copy of the block taken before is passed over unless the request was repeated (a
 // repeat answered the same way again is the data). A stop while it waits leaves the
-// answer owed until owedUntil, with those to `unanswered` earlier sends of the request.
+// answer owed until owedUntil.
 BlockTake TakeBlock(Module &module, uint32_t serial, int channel, int maxCount, bool repeated,
-                    Clock::time_point deadline, Clock::time_point owedUntil, int unanswered = 0) {
+                    Clock::time_point deadline, Clock::time_point owedUntil) {
     std::atomic<int32_t> &stop = module.job.StopFlag;
     ReplyCopy reply;
     uint32_t looked = 0;
@@ -93,7 +93,7 @@ BlockTake TakeBlock(Module &module, uint32_t serial, int channel, int maxCount, 
             [&stop] { return stop.load() != 0; }, kStopCheckInterval, reply, looked);
         switch (outcome) {
         case AwaitOutcome::Stopped:
-            module.owed.Owe(module.link, owedUntil, unanswered + 1);
+            module.owed.Owe(module.link, owedUntil);
             return BlockTake::Failed;
         case AwaitOutcome::Foreign:
             continue; // a stray (another word); the answer may still come
@@ -149,7 +149,9 @@ void DropLateAnswers(Module &module, int late, Clock::duration wireTime) {
 }
 
 // Asks for samples [offset, offset + count) of a channel, again when the answer is lost,
-// empty or not the block asked for.
+// empty or not the block asked for. Answers to sends that were given up on may still come:
+// they are let in here when the block was taken, and owed to the next job when not (the
+// job then ends, stopped or failed).
 BlockTake FetchBlock(Module &module, int channel, int offset, int count) {
     const CommandFrame frame = BuildBlockRequest(channel, offset, count);
     if (frame.length == 0)
@@ -158,18 +160,25 @@ BlockTake FetchBlock(Module &module, int channel, int offset, int count) {
     int unanswered = 0;
     for (int attempt = 0; attempt < kBlockAttempts; ++attempt) {
         uint32_t serial = 0;
-        if (Stopped(module) || WriteFrame(module.protocol, frame.data(), frame.length, serial) != 1)
-            return BlockTake::Failed;
+        if (Stopped(module) ||
+            WriteFrame(module.protocol, frame.data(), frame.length, serial) != 1) {
+            took = BlockTake::Failed;
+            break;
+        }
         const auto deadline = Clock::now() + BlockWireTime(count) + kBlockReplyMargin;
-        took =
-            TakeBlock(module, serial, channel, count, attempt > 0, deadline, deadline, unanswered);
+        took = TakeBlock(module, serial, channel, count, attempt > 0, deadline, deadline);
         if (took == BlockTake::Missing)
             ++unanswered;
         else if (took != BlockTake::Wrong)
             break;
     }
-    if ((took == BlockTake::Done || took == BlockTake::More) && unanswered > 0)
+    if (unanswered == 0)
+        return took;
+    if (took == BlockTake::Done || took == BlockTake::More)
         DropLateAnswers(module, unanswered, BlockWireTime(count));
+    else
+        module.owed.Owe(module.link, Clock::now() + BlockWireTime(count) + kBlockReplyMargin,
+                        unanswered);
     return took;
 }
 

@@ -16,29 +16,24 @@ namespace {
 TEST(OwedAnswer, SettlingWaitsForEveryOwedAnswerWithinItsTime) {
     struct Case {
         const char *name;
-        int owed;
+        std::vector<int> owes; // what each stop or given-up request leaves owed
         std::vector<std::chrono::milliseconds> answersAt; // after the stop
         std::chrono::milliseconds owedFor;
         uint32_t storedAtReturn;
         std::chrono::milliseconds returnsAfter, returnsBefore;
     };
+    // clang-format off
     const std::vector<Case> cases = {
-        {"one owed: the first answer settles it", 1, {100ms, 400ms}, 2000ms, 1, 80ms, 380ms},
+        {"one owed: the first answer settles it",
+         {1}, {100ms, 400ms}, 2000ms, 1, 80ms, 380ms},
         {"two owed (a repeated request): both are let in",
-         2,
-         {100ms, 400ms},
-         2000ms,
-         2,
-         380ms,
-         1500ms},
+         {2}, {100ms, 400ms}, 2000ms, 2, 380ms, 1500ms},
+        {"owed twice (the stopped send, then the earlier ones): both are let in",
+         {1, 1}, {100ms, 400ms}, 2000ms, 2, 380ms, 1500ms},
         {"an answer that never comes is waited for no longer than its time",
-         2,
-         {100ms},
-         600ms,
-         1,
-         550ms,
-         1500ms},
+         {2}, {100ms}, 600ms, 1, 550ms, 1500ms},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         kmrtest::PtyPair pty{0};
@@ -48,7 +43,8 @@ TEST(OwedAnswer, SettlingWaitsForEveryOwedAnswerWithinItsTime) {
         lumavo::OwedAnswer owed;
         const Clock::time_point stop = Clock::now();
         const uint32_t before = link.StoredMessages();
-        owed.Owe(link, stop + c.owedFor, c.owed);
+        for (const int count : c.owes)
+            owed.Owe(link, stop + c.owedFor, count);
         std::thread module([&] {
             for (const auto at : c.answersAt) {
                 std::this_thread::sleep_until(stop + at);
