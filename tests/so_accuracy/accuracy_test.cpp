@@ -3,8 +3,7 @@
 // and model, noise off and on, on a narrow slow sweep and on the full-range fast one; what
 // the nominal axis would miss; and two modules scanning at once on two slots.
 #include "band_truth.h"
-#include "box_recorder.h"
-#include "lumavo.h"
+#include "library_case.h"
 #include "passband_edges.h"
 #include "scan_wait.h"
 #include "sim_process.h"
@@ -30,7 +29,6 @@ namespace {
 
 using kmrtest::Boxes;
 using kmrtest::ClearBoxes;
-using kmrtest::RecordBox;
 using kmrtest::WaitForScan;
 
 constexpr int kPortIndexA = 5; // COM6, kmrsim's default module port
@@ -138,24 +136,13 @@ void Report(const std::string &name, const WorstErrors &w) {
 
 class Accuracy : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ClearBoxes();
-        Lumavo_Set_Message_Handler(RecordBox);
-        Lumavo_Initialize_Lib(0);
-    }
-    void TearDown() override {
-        Lumavo_Stop_All();
-        Lumavo_Release_All();
-        Lumavo_Set_Message_Handler(nullptr);
-        unsetenv("LUMAVO_FCLK_FILE");
-    }
+    void SetUp() override { kmrtest::BeginLibraryCase(); }
+    void TearDown() override { kmrtest::EndLibraryCase(); }
 
     // Opens and connects; the boxes of the connection (the external-clock prompt of models
     // 2..5) are dropped, so that only the scan's count.
     static int Open(int portIndex) {
-        const int handle = Lumavo_Initialize_Port(portIndex);
-        EXPECT_GE(handle, 1001);
-        EXPECT_EQ(Lumavo_Initialize_Connection(handle), 1);
+        const int handle = kmrtest::OpenAndConnect(portIndex);
         ClearBoxes();
         return handle;
     }

@@ -1,7 +1,6 @@
 // Modules of different models side by side through the real liblumavo.so: each scan is held
 // against the saturation limits of its own module's table, whichever table was read last.
-#include "box_recorder.h"
-#include "lumavo.h"
+#include "library_case.h"
 #include "scan_wait.h"
 #include "sim_process.h"
 
@@ -18,7 +17,6 @@
 
 namespace {
 
-using kmrtest::RecordBox;
 using kmrtest::TakeBoxes;
 using kmrtest::WaitForScan;
 
@@ -55,13 +53,6 @@ std::vector<std::string> SimArgs(const Module &m, int portIndex) {
     return args;
 }
 
-int Connect(int portIndex) {
-    const int handle = Lumavo_Initialize_Port(portIndex);
-    EXPECT_GE(handle, 1001);
-    EXPECT_EQ(Lumavo_Initialize_Connection(handle), 1);
-    return handle;
-}
-
 int Scan(int handle, int channel) {
     const int started = Lumavo_Start_Scan(handle, 1520, 1570, 100, 1, 1001, channel, 0);
     return started == 1 ? WaitForScan(handle) : started;
@@ -69,16 +60,9 @@ int Scan(int handle, int channel) {
 
 class TwoModels : public ::testing::TestWithParam<TwoModelCase> {
 protected:
-    void SetUp() override {
-        TakeBoxes();
-        Lumavo_Set_Message_Handler(RecordBox);
-        Lumavo_Initialize_Lib(0);
-    }
+    void SetUp() override { kmrtest::BeginLibraryCase(); }
     void TearDown() override {
-        Lumavo_Stop_All();
-        Lumavo_Release_All();
-        Lumavo_Set_Message_Handler(nullptr);
-        unsetenv("LUMAVO_FCLK_FILE");
+        kmrtest::EndLibraryCase();
         joined.reset();
         simB.reset();
         simA.reset();
@@ -108,9 +92,9 @@ TEST_P(TwoModels, ScanKeepsItsOwnModelsLimits) {
     if (const auto at = ready.find(" fclk "); at != std::string::npos)
         setenv("LUMAVO_FCLK_FILE", ready.substr(at + 6).c_str(), 1);
 
-    const int scanned = Connect(kPortIndexA);
+    const int scanned = kmrtest::OpenAndConnect(kPortIndexA);
     EXPECT_EQ(Scan(scanned, c.scanned.channel), c.expected) << "alone";
-    const int joining = Connect(kPortIndexB);
+    const int joining = kmrtest::OpenAndConnect(kPortIndexB);
     ASSERT_NE(joining, scanned);
     TakeBoxes();
     EXPECT_EQ(Scan(scanned, c.scanned.channel), c.expected)
