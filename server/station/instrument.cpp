@@ -1,9 +1,9 @@
 #include "instrument.h"
 
 #include "production_record.h"
+#include "record_values.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 
 #include <nlohmann/json.hpp>
 
@@ -285,13 +285,7 @@ void Instrument::queueRecord(const station::MeasurementResult &result, scpi::Ses
     RecordJob job;
     job.seq = sweeps_;
     job.what = QStringLiteral("measurement by %1 ended %2, DUT \"%3\", operator \"%4\"")
-                   .arg(runningLabel_,
-                        QDateTime::fromMSecsSinceEpoch(
-                            std::chrono::duration_cast<std::chrono::milliseconds>(
-                                result.finishedUtc.time_since_epoch())
-                                .count(),
-                            Qt::UTC)
-                            .toString(Qt::ISODateWithMs),
+                   .arg(runningLabel_, QString::fromStdString(store::UtcText(result.finishedUtc)),
                         LogText(results_.dut), LogText(results_.operatorName))
                    .toStdString();
     // The record is built from copies: the settings may change before it is stored.
